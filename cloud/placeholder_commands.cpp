@@ -1,0 +1,9 @@
+// Placeholder bodies: each is replaced by its real implementation.
+#include "cloud/commands.hpp"
+
+namespace qorvel::cloud {
+
+Result<nlohmann::json> set_user_jwt_command(const CommandArgs&, CommandContext&) { return err("set_user_jwt: not built yet"); }
+Result<nlohmann::json> set_user_lang_command(const CommandArgs&, CommandContext&) { return err("set_user_lang: not built yet"); }
+
+}  // namespace qorvel::cloud

@@ -1,0 +1,101 @@
+#pragma once
+// The shape of a named command: its arguments as one JSON object read by key, the context it may
+// take (shared state records, the application, the calling window) and its answer. Bodies live in
+// their subsystem's folder; shell/ only holds the table of names.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/guarded.hpp"
+#include "common/result.hpp"
+
+namespace qorvel::platform {
+class App;
+class Window;
+}  // namespace qorvel::platform
+
+namespace qorvel::capture {
+struct LayoutState;
+}
+namespace qorvel::cloud {
+class AuthJwt;
+}
+
+namespace qorvel {
+
+// What a command may take besides its JSON arguments. `app` and `window` are null where the
+// command runs without windows (the test runner).
+struct CommandContext {
+    std::shared_ptr<Guarded<capture::LayoutState>> layout;
+    std::shared_ptr<cloud::AuthJwt> auth;
+    platform::App* app = nullptr;
+    std::shared_ptr<platform::Window> window;
+};
+
+// The arguments object of one call. Every reader answers the value or the dispatcher's argument
+// error: "invalid args `{key}` for command `{command}`: {reason}".
+class CommandArgs {
+public:
+    CommandArgs(std::string command, nlohmann::json object);
+
+    const std::string& command() const { return command_; }
+    const nlohmann::json& object() const { return object_; }
+
+    Result<std::string> string(std::string_view key) const;
+    Result<std::optional<std::string>> optional_string(std::string_view key) const;
+    Result<bool> boolean(std::string_view key) const;
+    Result<std::optional<bool>> optional_boolean(std::string_view key) const;
+    Result<double> number(std::string_view key) const;  // 64-bit float
+    Result<std::optional<double>> optional_number(std::string_view key) const;
+
+    // An array argument read element by element with a record reader; the first element that
+    // does not read rejects the call with the reader's text.
+    template <class T>
+    Result<std::vector<T>> records(std::string_view key,
+                                   const std::function<Result<T>(const nlohmann::json&)>& read) const {
+        auto value = required(key);
+        if (!value.ok()) return value.take_error();
+        const nlohmann::json& array = *value.value();
+        if (!array.is_array()) return invalid(key, invalid_type_reason(array, "a sequence"));
+        std::vector<T> out;
+        out.reserve(array.size());
+        for (const auto& element : array) {
+            auto item = read(element);
+            if (!item.ok()) return invalid(key, item.error());
+            out.push_back(std::move(item).value());
+        }
+        return out;
+    }
+
+    // The texts, for readers of other kinds.
+    Error invalid(std::string_view key, std::string_view reason) const;
+    Error missing(std::string_view key) const;
+
+private:
+    // The value under key; null pointer when the key is absent or null (optional arguments).
+    const nlohmann::json* find(std::string_view key) const;
+    Result<const nlohmann::json*> required(std::string_view key) const;
+    static std::string invalid_type_reason(const nlohmann::json& found, std::string_view expected);
+
+    std::string command_;
+    nlohmann::json object_;
+};
+
+enum class CommandKind { Sync, Async };
+
+// A command body. Synchronous bodies answer null (or an argument error); asynchronous ones run
+// off the event loop and answer their success value or their error text.
+using CommandBody = Result<nlohmann::json> (*)(const CommandArgs& args, CommandContext& ctx);
+
+struct CommandSpec {
+    std::string_view name;
+    CommandKind kind;
+    CommandBody body;
+};
+
+}  // namespace qorvel

@@ -1,0 +1,8 @@
+#pragma once
+#include "common/command.hpp"
+
+namespace qorvel::shell {
+
+Result<nlohmann::json> window_action_command(const CommandArgs& args, CommandContext& ctx);
+
+}  // namespace qorvel::shell

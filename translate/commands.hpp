@@ -1,0 +1,11 @@
+#pragma once
+#include "common/command.hpp"
+
+namespace qorvel::translate {
+
+Result<nlohmann::json> translate_image_b64_command(const CommandArgs& args, CommandContext& ctx);
+Result<nlohmann::json> detect_boxes_only_command(const CommandArgs& args, CommandContext& ctx);
+Result<nlohmann::json> pdf_text_translate_command(const CommandArgs& args, CommandContext& ctx);
+Result<nlohmann::json> translate_image_regions_command(const CommandArgs& args, CommandContext& ctx);
+
+}  // namespace qorvel::translate
