@@ -3,7 +3,7 @@
 
 namespace qorvel::cloud {
 
-Result<nlohmann::json> set_user_jwt_command(const CommandArgs& args, CommandContext& ctx);
-Result<nlohmann::json> set_user_lang_command(const CommandArgs& args, CommandContext& ctx);
+Result<JsonText> set_user_jwt_command(const CommandArgs& args, CommandContext& ctx);
+Result<JsonText> set_user_lang_command(const CommandArgs& args, CommandContext& ctx);
 
 }  // namespace qorvel::cloud

@@ -3,7 +3,7 @@
 
 namespace qorvel::cloud {
 
-Result<nlohmann::json> set_user_jwt_command(const CommandArgs&, CommandContext&) { return err("set_user_jwt: not built yet"); }
-Result<nlohmann::json> set_user_lang_command(const CommandArgs&, CommandContext&) { return err("set_user_lang: not built yet"); }
+Result<JsonText> set_user_jwt_command(const CommandArgs&, CommandContext&) { return err("set_user_jwt: not built yet"); }
+Result<JsonText> set_user_lang_command(const CommandArgs&, CommandContext&) { return err("set_user_lang: not built yet"); }
 
 }  // namespace qorvel::cloud

@@ -4,6 +4,12 @@
 
 namespace qorvel {
 
+JsonText JsonText::of(const nlohmann::json& value) {
+    return JsonText{value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+}
+
+JsonText JsonText::string(std::string_view value) { return of(nlohmann::json(std::string(value))); }
+
 CommandArgs::CommandArgs(std::string command, nlohmann::json object)
     : command_(std::move(command)), object_(std::move(object)) {}
 

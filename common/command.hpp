@@ -86,11 +86,21 @@ private:
     nlohmann::json object_;
 };
 
+// A command's success value as JSON text, written once by the command (records keep their
+// declared key order) and handed to the page unchanged.
+struct JsonText {
+    std::string text;
+
+    static JsonText null() { return JsonText{"null"}; }
+    static JsonText of(const nlohmann::json& value);   // compact dump
+    static JsonText string(std::string_view value);     // a JSON string literal
+};
+
 enum class CommandKind { Sync, Async };
 
-// A command body. Synchronous bodies answer null (or an argument error); asynchronous ones run
+// A command body. Synchronous bodies answer JsonText::null() (or an argument error); asynchronous ones run
 // off the event loop and answer their success value or their error text.
-using CommandBody = Result<nlohmann::json> (*)(const CommandArgs& args, CommandContext& ctx);
+using CommandBody = Result<JsonText> (*)(const CommandArgs& args, CommandContext& ctx);
 
 struct CommandSpec {
     std::string_view name;

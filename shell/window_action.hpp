@@ -3,6 +3,6 @@
 
 namespace qorvel::shell {
 
-Result<nlohmann::json> window_action_command(const CommandArgs& args, CommandContext& ctx);
+Result<JsonText> window_action_command(const CommandArgs& args, CommandContext& ctx);
 
 }  // namespace qorvel::shell

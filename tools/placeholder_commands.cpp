@@ -3,11 +3,11 @@
 
 namespace qorvel::tools {
 
-Result<nlohmann::json> search_image_b64_command(const CommandArgs&, CommandContext&) { return err("search_image_b64: not built yet"); }
-Result<nlohmann::json> similar_image_via_lens_command(const CommandArgs&, CommandContext&) { return err("similar_image_via_lens: not built yet"); }
-Result<nlohmann::json> reason_image_b64_command(const CommandArgs&, CommandContext&) { return err("reason_image_b64: not built yet"); }
-Result<nlohmann::json> suggest_tool_command(const CommandArgs&, CommandContext&) { return err("suggest_tool: not built yet"); }
-Result<nlohmann::json> translate_text_command(const CommandArgs&, CommandContext&) { return err("translate_text: not built yet"); }
-Result<nlohmann::json> generate_chat_command(const CommandArgs&, CommandContext&) { return err("generate_chat: not built yet"); }
+Result<JsonText> search_image_b64_command(const CommandArgs&, CommandContext&) { return err("search_image_b64: not built yet"); }
+Result<JsonText> similar_image_via_lens_command(const CommandArgs&, CommandContext&) { return err("similar_image_via_lens: not built yet"); }
+Result<JsonText> reason_image_b64_command(const CommandArgs&, CommandContext&) { return err("reason_image_b64: not built yet"); }
+Result<JsonText> suggest_tool_command(const CommandArgs&, CommandContext&) { return err("suggest_tool: not built yet"); }
+Result<JsonText> translate_text_command(const CommandArgs&, CommandContext&) { return err("translate_text: not built yet"); }
+Result<JsonText> generate_chat_command(const CommandArgs&, CommandContext&) { return err("generate_chat: not built yet"); }
 
 }  // namespace qorvel::tools

@@ -2,6 +2,6 @@
 
 namespace qorvel::shell {
 
-Result<nlohmann::json> window_action_command(const CommandArgs&, CommandContext&) { return err("window_action: not built yet"); }
+Result<JsonText> window_action_command(const CommandArgs&, CommandContext&) { return err("window_action: not built yet"); }
 
 }  // namespace qorvel::shell
