@@ -1,7 +1,24 @@
 #include "shell/window_action.hpp"
 
+#include "platform/app.hpp"
+
 namespace qorvel::shell {
 
-Result<JsonText> window_action_command(const CommandArgs&, CommandContext&) { return err("window_action: not built yet"); }
+Result<JsonText> window_action_command(const CommandArgs& args, CommandContext& ctx) {
+    QV_TRY(std::string action, args.string("action"));
+    // Without a calling window (the test runner) there is nothing to act on.
+    if (!ctx.window) return JsonText::null();
+    platform::Window& window = *ctx.window;
+    // The outcome of the window operation is not the caller's concern: the answer is always null.
+    if (action == "close")
+        (void)window.close();
+    else if (action == "unmaximize")
+        (void)window.unmaximize();
+    else if (action == "minimize")
+        (void)window.minimize();
+    else if (action == "maximize")
+        (void)window.maximize();
+    return JsonText::null();
+}
 
 }  // namespace qorvel::shell
