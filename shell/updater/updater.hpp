@@ -1,0 +1,116 @@
+#pragma once
+// The update service: checks the update feed, downloads a newer program, verifies its minisign
+// signature against the compiled-in public key and installs it by replacing the program file
+// atomically. The page then asks for a restart.
+//
+// The feed, {update host}/updater/latest.json, is one JSON object:
+//   {
+//     "version":   "2.1.11",                  required, MAJOR.MINOR.PATCH[-pre][+build]
+//     "notes":     "What changed ...",        optional text, the release notes the dialog shows
+//     "pub_date":  "2026-12-01T09:00:00Z",    optional text, the release date
+//     "url":       "https://.../qorvel",      required, http(s) address of the program file
+//     "signature": "untrusted comment: ...\nRU...\ntrusted comment: ...\n...\n"
+//                                             required, the whole text of the package's
+//                                             minisign .minisig file
+//   }
+// Other keys are ignored. An update is offered only when "version" is newer than ours.
+//
+// The public key setting (update_pubkey) is the Base64 of the whole text of the minisign .pub
+// file (its "untrusted comment:" line and its key line); the bare key line ("RW...") is accepted
+// too. Signatures may be legacy ("Ed") or pre-hashed ("ED", BLAKE2b-512); the key id must match
+// and the trusted comment's global signature must be valid.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.hpp"
+
+namespace qorvel::updater {
+
+struct UpdaterConfig {
+    std::string feed_url;               // {update host}/updater/latest.json
+    std::string pubkey;                 // the update_pubkey setting
+    std::string current_version;        // "2.1.10"
+    std::filesystem::path target;       // the program file that an install replaces
+    long connect_timeout_seconds = 15;
+    long feed_timeout_seconds = 30;     // whole feed request
+    long stall_timeout_seconds = 60;    // download: fail when no byte arrives for this long
+    uint64_t max_package_bytes = 512ull << 20;
+};
+
+// The config from the build's settings, for the running program (target = /proc/self/exe).
+Result<UpdaterConfig> default_config(std::string current_version);
+
+struct UpdateInfo {
+    std::string current_version;
+    std::string version;
+    std::string notes;
+    std::string pub_date;
+    std::string url;
+    std::string signature;  // the .minisig text
+};
+
+// Download progress, in the order Started, Progress..., Finished.
+struct DownloadEvent {
+    enum class Kind { Started, Progress, Finished };
+    Kind kind = Kind::Started;
+    std::optional<uint64_t> content_length;  // Started only, when the server announced it
+    uint64_t chunk_length = 0;               // Progress only
+};
+using ProgressFn = std::function<void(const DownloadEvent&)>;
+
+// -1, 0 or 1 as a is older than, the same as or newer than b; an error for a text that is not a
+// version. "2.1.10" < "2.1.11" < "2.2.0"; a pre-release is older than its release.
+Result<int> compare_versions(std::string_view a, std::string_view b);
+
+// Reads the feed's text; nothing when it offers no newer version.
+Result<std::optional<UpdateInfo>> parse_feed(std::string_view body, std::string_view current_version);
+
+// Checks that `package` carries a valid signature by the key of `pubkey_setting`.
+Status verify_signature(std::string_view package, std::string_view signature_text,
+                        std::string_view pubkey_setting);
+
+// Replaces `target` with `package`: written beside it, flushed, renamed over it; the old file's
+// permission bits are kept. On failure the old file is untouched.
+Status install_package(std::string_view package, const std::filesystem::path& target);
+
+// Network steps (libcurl).
+Result<std::optional<UpdateInfo>> check_for_update(const UpdaterConfig& config);
+Result<std::string> download_package(const UpdateInfo& update, const UpdaterConfig& config,
+                                     const ProgressFn& progress);
+// Download, verify, install. Nothing is installed unless the signature holds.
+Status download_and_install(const UpdateInfo& update, const UpdaterConfig& config,
+                            const ProgressFn& progress);
+
+// What the page receives. The check answers null (no update) or
+// {"currentVersion", "version", "date", "body"}; progress events go out as
+// "updater://download-progress" with {event:"Started", data:{contentLength?}},
+// {event:"Progress", data:{chunkLength}} and {event:"Finished", data:{}}.
+inline constexpr std::string_view kProgressEvent = "updater://download-progress";
+nlohmann::json check_answer_json(const std::optional<UpdateInfo>& update);
+nlohmann::json progress_event_json(const DownloadEvent& event);
+
+// The service the shell keeps: remembers the update the last check found, which
+// download_and_install then installs. Safe to call from any thread.
+class UpdateService {
+public:
+    explicit UpdateService(UpdaterConfig config) : config_(std::move(config)) {}
+
+    Result<std::optional<UpdateInfo>> check();
+    // Fails with "no update to install" when no check has found one.
+    Status download_and_install(const ProgressFn& progress);
+
+private:
+    UpdaterConfig config_;
+    std::mutex mutex_;
+    std::optional<UpdateInfo> pending_;
+};
+
+}  // namespace qorvel::updater
