@@ -1,0 +1,39 @@
+import { useEffect } from "react";
+import { currentWindowLabel, report } from "./bridge";
+import { I18nProvider } from "./I18nContext";
+import { useAppStore, useAppStoreApi } from "./store";
+import { Frame } from "./Frame";
+import { OverlayLayer } from "../live/OverlayLayer";
+
+/**
+ * The root of the page. Both windows run the same start-up; once the window's label is known to
+ * be "overlay" only the overlay layer is drawn, every other window keeps the frame.
+ */
+export function App() {
+  const store = useAppStoreApi();
+  const isOverlay = useAppStore((s) => s.isOverlay);
+  const uiLang = useAppStore((s) => s.uiLang);
+  const setUiLang = useAppStore((s) => s.setUiLang);
+  const sidebarW = useAppStore((s) => s.sidebarW);
+
+  useEffect(() => {
+    const { uiLang: initialUiLang, restoreLang, setIsOverlay } = store.getState();
+    report("set_user_lang", { lang: initialUiLang.toLowerCase() });
+    restoreLang();
+    currentWindowLabel()
+      .then((label) => {
+        if (label === "overlay") setIsOverlay(true);
+      })
+      .catch(() => {}); // no label: this window keeps the frame
+  }, [store]);
+
+  useEffect(() => {
+    report("update_sidebar_width", { width: sidebarW });
+  }, [sidebarW]);
+
+  return (
+    <I18nProvider uiLang={uiLang} setUiLang={setUiLang}>
+      {isOverlay ? <OverlayLayer /> : <Frame />}
+    </I18nProvider>
+  );
+}

@@ -1,0 +1,62 @@
+import { useEffect } from "react";
+import { report } from "./bridge";
+import { sidebarWidthFromPointer } from "./splitter";
+import { Splitter } from "./Splitter";
+import { TitleBar } from "./TitleBar";
+import { useAppStore, useAppStoreApi } from "./store";
+
+/** While the splitter is held, pointer moves anywhere in the page set the work panel's width. */
+function useSplitterDrag() {
+  const store = useAppStoreApi();
+  const resizing = useAppStore((s) => s.resizing);
+  useEffect(() => {
+    if (!resizing) return;
+    const onMove = (e: MouseEvent) => {
+      const w = sidebarWidthFromPointer(window.innerWidth, e.clientX);
+      if (w === null) return;
+      store.getState().setSidebarW(w);
+      report("update_sidebar_width", { width: w });
+    };
+    const onUp = () => store.getState().setResizing(false);
+    window.addEventListener("mousemove", onMove);
+    window.addEventListener("mouseup", onUp);
+    return () => {
+      window.removeEventListener("mousemove", onMove);
+      window.removeEventListener("mouseup", onUp);
+    };
+  }, [resizing, store]);
+}
+
+/** The application frame: title bar, dialogs, and the body row of viewer, splitter and work panel. */
+export function Frame() {
+  const sidebarW = useAppStore((s) => s.sidebarW);
+  const transparent = useAppStore((s) => s.scanOn || s.isDockingEnabled);
+  const isDockingEnabled = useAppStore((s) => s.isDockingEnabled);
+  const toggleDocking = useAppStore((s) => s.toggleDocking);
+  useSplitterDrag();
+
+  return (
+    <div
+      data-testid="frame"
+      className="flex h-full w-full select-none flex-col pt-[28px] font-sans"
+      style={{
+        backgroundColor: transparent ? "rgba(10,13,18,0)" : "rgba(10,13,18,1)",
+        transition: "background-color 0.5s ease-in-out",
+      }}
+    >
+      <div className="relative z-50">
+        <TitleBar onOpenSettings={() => {}} isDockingEnabled={isDockingEnabled} onToggleDocking={toggleDocking} />
+      </div>
+
+      <div className="flex min-h-0 flex-1 overflow-hidden">
+        <div data-testid="viewer-area" className="relative min-w-0 flex-1" />
+        <Splitter />
+        <div
+          data-testid="work-panel"
+          className="h-full shrink-0"
+          style={{ width: sidebarW, boxShadow: "-8px 0 40px rgba(0,0,0,0.7)" }}
+        />
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,202 @@
+// The one module that knows how the page talks to the native shell. Everything else calls the
+// functions below; tests install a transport of their own with setTransport().
+
+export type CommandArgs = Record<string, unknown>;
+export type EventHandler = (payload: unknown) => void;
+export type Unlisten = () => void;
+
+/** What the page needs of the native side. */
+export interface Transport {
+  /** Sends a command or shell operation; resolves with its answer, rejects with its failure. */
+  invoke(name: string, args: CommandArgs): Promise<unknown>;
+  /** The label of the window the page runs in; throws when it cannot be read. */
+  windowLabel(): string;
+  /** Registers a page-side handler for an event the shell dispatches into the page. */
+  addListener(event: string, handler: EventHandler): Unlisten;
+}
+
+interface NativeHost {
+  label: string;
+  invoke(cmd: string, args: CommandArgs): Promise<unknown>;
+  listeners: Map<string, Set<EventHandler>>;
+  dispatch(event: string, payload: unknown): void;
+}
+
+declare global {
+  interface Window {
+    __QORVEL__?: NativeHost;
+  }
+}
+
+function nativeHost(): NativeHost {
+  const host = typeof window === "undefined" ? undefined : window.__QORVEL__;
+  if (host === undefined) throw new Error("native shell not available");
+  return host;
+}
+
+/** The transport installed by the shell's start-of-document script. */
+export const nativeTransport: Transport = {
+  invoke(name, args) {
+    try {
+      return nativeHost().invoke(name, args);
+    } catch (e) {
+      return Promise.reject(e);
+    }
+  },
+  windowLabel() {
+    const label = nativeHost().label;
+    if (typeof label !== "string") throw new Error("window label not available");
+    return label;
+  },
+  addListener(event, handler) {
+    const { listeners } = nativeHost();
+    let set = listeners.get(event);
+    if (set === undefined) {
+      set = new Set();
+      listeners.set(event, set);
+    }
+    set.add(handler);
+    return () => {
+      const current = listeners.get(event);
+      current?.delete(handler);
+      if (current?.size === 0) listeners.delete(event);
+    };
+  },
+};
+
+let transport: Transport = nativeTransport;
+
+/** Replaces the transport (tests); returns the one it replaced. */
+export function setTransport(next: Transport): Transport {
+  const previous = transport;
+  transport = next;
+  return previous;
+}
+
+/** The failure of a call as plain text, whatever shape the engine rejected with. */
+export function errorText(reason: unknown): string {
+  if (typeof reason === "string") return reason;
+  if (reason instanceof Error) return reason.message;
+  if (reason !== null && typeof reason === "object" && "message" in reason) {
+    const message = (reason as { message: unknown }).message;
+    if (typeof message === "string") return message;
+  }
+  return String(reason);
+}
+
+/** Calls a command; resolves with its JSON answer, rejects with its error text as a string. */
+export async function invoke<T = unknown>(name: string, args: CommandArgs = {}): Promise<T> {
+  try {
+    return (await transport.invoke(name, args)) as T;
+  } catch (reason) {
+    throw errorText(reason);
+  }
+}
+
+/** Fires a command whose failure does not matter to the caller (logged to the console). */
+export function report(name: string, args: CommandArgs = {}): void {
+  invoke(name, args).catch((text: unknown) => console.warn(`[bridge] ${name} failed: ${String(text)}`));
+}
+
+/** The label of the current window ("main", "overlay"); rejects when it cannot be read. */
+export async function currentWindowLabel(): Promise<string> {
+  try {
+    return transport.windowLabel();
+  } catch (reason) {
+    throw errorText(reason);
+  }
+}
+
+// ---- shell operations ----
+
+export function appVersion(): Promise<string> {
+  return invoke<string>("shell:app.version");
+}
+
+export function openUrl(url: string): Promise<void> {
+  return invoke<void>("shell:opener.open_url", { url });
+}
+
+export function restartApp(): Promise<void> {
+  return invoke<void>("shell:process.restart");
+}
+
+export function exitApp(code: number): Promise<void> {
+  return invoke<void>("shell:process.exit", { code });
+}
+
+export function isMaximized(): Promise<boolean> {
+  return invoke<boolean>("shell:window.is_maximized");
+}
+
+export function startDragging(): Promise<void> {
+  return invoke<void>("shell:window.start_dragging");
+}
+
+export function toggleMaximize(): Promise<void> {
+  return invoke<void>("shell:window.toggle_maximize");
+}
+
+/**
+ * Listens to an event from the shell. The handler is registered in the page at once; the shell is
+ * told too, and a refusal there removes the handler again and rejects.
+ */
+export async function listen(event: string, handler: EventHandler): Promise<Unlisten> {
+  const remove = transport.addListener(event, handler);
+  try {
+    await invoke("shell:event.listen", { event });
+  } catch (text) {
+    remove();
+    throw text;
+  }
+  let active = true;
+  return () => {
+    if (!active) return;
+    active = false;
+    remove();
+    invoke("shell:event.unlisten", { event }).catch(() => {});
+  };
+}
+
+export const DEEP_LINK_EVENT = "deep-link://new-url";
+
+/** Calls `handler` with the URLs of every deep link the shell hands to this page. */
+export function onDeepLink(handler: (urls: string[]) => void): Promise<Unlisten> {
+  return listen(DEEP_LINK_EVENT, (payload) => {
+    if (Array.isArray(payload)) handler(payload.filter((u): u is string => typeof u === "string"));
+  });
+}
+
+// ---- updates ----
+
+export interface UpdateInfo {
+  version: string;
+  currentVersion?: string;
+  date?: string;
+  body?: string;
+}
+
+export type DownloadEvent =
+  | { event: "Started"; data: { contentLength?: number } }
+  | { event: "Progress"; data: { chunkLength: number } }
+  | { event: "Finished" };
+
+export const UPDATE_PROGRESS_EVENT = "updater://download-progress";
+
+/** Asks the update feed for a newer version; null when the program is up to date. */
+export async function checkForUpdate(): Promise<UpdateInfo | null> {
+  const answer = await invoke<UpdateInfo | null | undefined>("shell:updater.check");
+  return answer ?? null;
+}
+
+/** Downloads and installs the update, reporting the download's progress on the way. */
+export async function downloadAndInstall(onProgress?: (e: DownloadEvent) => void): Promise<void> {
+  const unlisten = onProgress
+    ? await listen(UPDATE_PROGRESS_EVENT, (payload) => onProgress(payload as DownloadEvent))
+    : undefined;
+  try {
+    await invoke("shell:updater.download_and_install");
+  } finally {
+    unlisten?.();
+  }
+}
