@@ -1,0 +1,464 @@
+#include "common/image.hpp"
+
+#include <cctype>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <png.h>
+#include <webp/decode.h>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wall"
+#pragma GCC diagnostic ignored "-Wextra"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_NO_STDIO
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
+#define STBI_ONLY_BMP
+#define STBI_ONLY_PSD
+#define STBI_ONLY_HDR
+#define STBI_ONLY_PIC
+#define STBI_ONLY_PNM
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace qorvel {
+namespace {
+
+enum class Format { Png, Jpeg, Gif, WebP, Bmp, Psd, Hdr, Pnm, Pic, Unknown };
+
+bool starts_with(std::span<const std::uint8_t> b, std::string_view sig) {
+    return b.size() >= sig.size() && std::memcmp(b.data(), sig.data(), sig.size()) == 0;
+}
+
+Format detect_format(std::span<const std::uint8_t> b) {
+    if (starts_with(b, "\x89PNG\r\n\x1a\n")) return Format::Png;
+    if (starts_with(b, "\xFF\xD8\xFF")) return Format::Jpeg;
+    if (starts_with(b, "GIF87a") || starts_with(b, "GIF89a")) return Format::Gif;
+    if (b.size() >= 12 && starts_with(b, "RIFF") && std::memcmp(b.data() + 8, "WEBP", 4) == 0) return Format::WebP;
+    if (starts_with(b, "BM")) return Format::Bmp;
+    if (starts_with(b, "8BPS")) return Format::Psd;
+    if (starts_with(b, "#?RADIANCE\n") || starts_with(b, "#?RGBE\n")) return Format::Hdr;
+    if (starts_with(b, "P5") || starts_with(b, "P6")) return Format::Pnm;
+    if (starts_with(b, "\x53\x80\xF6\x34")) return Format::Pic;
+    return Format::Unknown;
+}
+
+// Peak bytes per pixel the decoder holds at once: the RGBA result plus the decoder's own planes.
+std::uint64_t working_bytes_per_pixel(Format f) {
+    switch (f) {
+        case Format::Png:
+        case Format::WebP: return 4;
+        case Format::Jpeg:
+        case Format::Pnm: return 7;
+        case Format::Bmp:
+        case Format::Psd:
+        case Format::Pic: return 8;
+        case Format::Gif: return 9;
+        case Format::Hdr: return 20;
+        case Format::Unknown: break;
+    }
+    return 4;
+}
+
+Status check_size(Format f, std::uint64_t width, std::uint64_t height) {
+    if (width == 0 || height == 0) return err("image has no pixels (" + std::to_string(width) + "x" + std::to_string(height) + ")");
+    if (width > 0xFFFFFFFFu || height > 0xFFFFFFFFu) return err("image dimensions are out of range");
+    const std::uint64_t need = width * height * working_bytes_per_pixel(f);
+    if (width * height > kImageDecodeLimit || need > kImageDecodeLimit)
+        return err("image of " + std::to_string(width) + "x" + std::to_string(height) +
+                   " exceeds the decoding memory limit of " + std::to_string(kImageDecodeLimit) + " bytes");
+    return {};
+}
+
+// ---- PNG (libpng) --------------------------------------------------------------------------
+
+std::uint32_t read_be32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+struct PngReader {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t pos;
+    char message[200];
+};
+
+void png_on_error(png_structp png, png_const_charp msg) {
+    auto* r = static_cast<PngReader*>(png_get_error_ptr(png));
+    std::snprintf(r->message, sizeof r->message, "%s", msg ? msg : "PNG error");
+    png_longjmp(png, 1);
+}
+
+void png_on_warning(png_structp, png_const_charp) {}
+
+void png_read_memory(png_structp png, png_bytep out, png_size_t n) {
+    auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
+    if (n > r->size - r->pos) png_error(png, "truncated PNG data (unexpected end of file)");
+    std::memcpy(out, r->data + r->pos, n);
+    r->pos += n;
+}
+
+// Reads every row and the chunks after the image data, keeping one row. Only plain C data lives
+// in this frame, since libpng reports errors by longjmp.
+bool png_scan(PngReader* r, std::uint32_t* width, std::uint32_t* height, bool* too_large) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r, png_on_error, png_on_warning);
+    if (!png) {
+        std::snprintf(r->message, sizeof r->message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::snprintf(r->message, sizeof r->message, "out of memory");
+        return false;
+    }
+    png_bytep volatile row = nullptr;
+    if (setjmp(png_jmpbuf(png))) {
+        std::free(row);
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_set_read_fn(png, r, png_read_memory);
+    png_read_info(png, info);
+    *width = png_get_image_width(png, info);
+    *height = png_get_image_height(png, info);
+    if (!check_size(Format::Png, *width, *height).ok()) {
+        *too_large = true;
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    row = static_cast<png_bytep>(std::malloc(png_get_rowbytes(png, info)));
+    if (!row) png_error(png, "out of memory");
+    for (int pass = 0; pass < passes; ++pass)
+        for (std::uint32_t y = 0; y < *height; ++y) png_read_row(png, row, nullptr);
+    png_read_end(png, nullptr);
+    std::free(row);
+    row = nullptr;
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// The size an IHDR chunk claims, checked before libpng reads any further.
+Status check_png_claim(std::span<const std::uint8_t> b) {
+    if (b.size() < 24 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) return {};
+    return check_size(Format::Png, read_be32(b.data() + 16), read_be32(b.data() + 20));
+}
+
+Result<ImageSize> measure_png(std::span<const std::uint8_t> bytes) {
+    QV_TRY_STATUS(check_png_claim(bytes));
+    PngReader r{bytes.data(), bytes.size(), 0, {}};
+    std::uint32_t w = 0, h = 0;
+    bool too_large = false;
+    if (!png_scan(&r, &w, &h, &too_large)) {
+        if (too_large) return check_size(Format::Png, w, h).take_error();
+        return err(r.message);
+    }
+    return ImageSize{w, h};
+}
+
+// Walks the chunk list (lengths only, no data) up to IEND.
+Status check_png_chunks(std::span<const std::uint8_t> b) {
+    std::size_t pos = 8;
+    while (b.size() - pos >= 12) {
+        const std::uint64_t length = read_be32(b.data() + pos);
+        if (length > 0x7FFFFFFF) return err("invalid PNG chunk length");
+        if (length + 12 > b.size() - pos) return err("truncated PNG data (chunk runs past the end of file)");
+        if (std::memcmp(b.data() + pos + 4, "IEND", 4) == 0) return {};
+        pos += 12 + length;
+    }
+    return err("truncated PNG data (no IEND chunk)");
+}
+
+Result<Image> decode_png(std::span<const std::uint8_t> bytes) {
+    QV_TRY_STATUS(check_png_claim(bytes));
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        std::string message = png.message;
+        png_image_free(&png);
+        return err(message);
+    }
+    if (auto size = check_size(Format::Png, png.width, png.height); !size.ok()) {
+        png_image_free(&png);
+        return size.take_error();
+    }
+    png.format = PNG_FORMAT_RGBA;
+    Image image{png.width, png.height, {}};
+    image.rgba.resize(std::size_t{png.width} * png.height * 4);
+    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
+        std::string message = png.message;
+        png_image_free(&png);
+        return err(message);
+    }
+    // The simplified reader may stop after the image data; the rest of the file must be there too.
+    QV_TRY_STATUS(check_png_chunks(bytes));
+    return image;
+}
+
+// ---- WebP (libwebp) ------------------------------------------------------------------------
+
+std::string webp_status_text(VP8StatusCode status) {
+    switch (status) {
+        case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
+        case VP8_STATUS_INVALID_PARAM: return "invalid parameter";
+        case VP8_STATUS_BITSTREAM_ERROR: return "corrupt WebP bitstream";
+        case VP8_STATUS_UNSUPPORTED_FEATURE: return "unsupported WebP feature (animation?)";
+        case VP8_STATUS_SUSPENDED: return "WebP decoding suspended";
+        case VP8_STATUS_USER_ABORT: return "WebP decoding aborted";
+        case VP8_STATUS_NOT_ENOUGH_DATA: return "truncated WebP data (not enough data)";
+        default: return "WebP decoding failed";
+    }
+}
+
+Result<Image> decode_webp(std::span<const std::uint8_t> bytes) {
+    WebPBitstreamFeatures features;
+    if (auto status = WebPGetFeatures(bytes.data(), bytes.size(), &features); status != VP8_STATUS_OK)
+        return err(webp_status_text(status));
+    if (features.has_animation) return err("animated WebP images are not supported");
+    QV_TRY_STATUS(check_size(Format::WebP, features.width, features.height));
+    Image image{static_cast<std::uint32_t>(features.width), static_cast<std::uint32_t>(features.height), {}};
+    image.rgba.resize(std::size_t{image.width} * image.height * 4);
+    const int stride = static_cast<int>(image.width * 4);
+    if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), image.rgba.data(), image.rgba.size(), stride)) {
+        // The feature probe accepted the header, so the body is at fault.
+        WebPDecoderConfig config;
+        if (WebPInitDecoderConfig(&config)) {
+            config.output.colorspace = MODE_RGBA;
+            config.output.is_external_memory = 1;
+            config.output.u.RGBA.rgba = image.rgba.data();
+            config.output.u.RGBA.stride = stride;
+            config.output.u.RGBA.size = image.rgba.size();
+            VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
+            WebPFreeDecBuffer(&config.output);
+            if (status != VP8_STATUS_OK) return err(webp_status_text(status));
+        }
+        return err("WebP decoding failed");
+    }
+    return image;
+}
+
+// ---- formats of stb_image ------------------------------------------------------------------
+
+// stb_image fills missing JPEG data with zeros instead of failing: insist on the end marker.
+Status check_jpeg_complete(std::span<const std::uint8_t> b) {
+    std::size_t end = b.size();
+    while (end > 2 && b[end - 1] == 0) --end;  // zero padding after the end marker is common
+    for (std::size_t i = end; i >= 2; --i)
+        if (b[i - 2] == 0xFF && b[i - 1] == 0xD9) return {};
+    return err("truncated JPEG data (no end-of-image marker)");
+}
+
+// stb_image reads missing PNM samples as zeros: the header's size must be backed by data.
+Status check_pnm_complete(std::span<const std::uint8_t> b) {
+    std::size_t pos = 2;
+    std::uint64_t values[3] = {0, 0, 0};
+    for (auto& value : values) {
+        while (pos < b.size()) {
+            if (b[pos] == '#') {
+                while (pos < b.size() && b[pos] != '\n' && b[pos] != '\r') ++pos;
+            } else if (std::isspace(b[pos])) {
+                ++pos;
+            } else {
+                break;
+            }
+        }
+        if (pos >= b.size() || !std::isdigit(b[pos])) return err("invalid PNM header");
+        while (pos < b.size() && std::isdigit(b[pos]) && value < 0xFFFFFFFFull) value = value * 10 + (b[pos++] - '0');
+    }
+    ++pos;  // the single white-space character before the samples
+    const std::uint64_t channels = b[1] == '6' ? 3 : 1;
+    const std::uint64_t sample_bytes = values[2] > 255 ? 2 : 1;
+    const std::uint64_t need = values[0] * values[1] * channels * sample_bytes;
+    if (pos > b.size() || b.size() - pos < need) return err("truncated PNM data");
+    return {};
+}
+
+std::uint32_t read_le(const std::uint8_t* p, int n) {
+    std::uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+// stb_image reads missing BMP pixels as zeros: uncompressed pixel data must be all there.
+Status check_bmp_complete(std::span<const std::uint8_t> b) {
+    if (b.size() < 34) return err("truncated BMP header");
+    const std::uint32_t header = read_le(b.data() + 14, 4);
+    if (header < 40) return {};  // the old OS/2 header: left to the decoder
+    const std::uint32_t compression = read_le(b.data() + 30, 4);
+    if (compression != 0 && compression != 3 && compression != 6) return {};  // run-length data has no fixed size
+    const std::uint64_t offset = read_le(b.data() + 10, 4);
+    const std::uint64_t width = read_le(b.data() + 18, 4);
+    const auto height = static_cast<std::int32_t>(read_le(b.data() + 22, 4));
+    const std::uint64_t rows = height < 0 ? 0ull - static_cast<std::int64_t>(height) : static_cast<std::uint64_t>(height);
+    const std::uint64_t bits = read_le(b.data() + 28, 2);
+    const std::uint64_t stride = (width * bits + 31) / 32 * 4;
+    if (offset + stride * rows > b.size()) return err("truncated BMP data");
+    return {};
+}
+
+// stb_image stops a GIF frame quietly where the data ends: walk the blocks up to the end of the
+// first image's data.
+Status check_gif_complete(std::span<const std::uint8_t> b) {
+    const Error truncated = err("truncated GIF data");
+    std::size_t pos = 13;
+    if (b.size() < pos) return truncated;
+    if (b[10] & 0x80) pos += 3u << ((b[10] & 7) + 1);
+    auto skip_sub_blocks = [&]() {
+        while (pos < b.size()) {
+            const std::size_t length = b[pos++];
+            if (length == 0) return true;
+            pos += length;
+        }
+        return false;
+    };
+    while (pos < b.size()) {
+        const std::uint8_t block = b[pos++];
+        if (block == 0x21) {  // extension: label, then sub-blocks
+            ++pos;
+            if (!skip_sub_blocks()) return truncated;
+        } else if (block == 0x2C) {  // image descriptor
+            if (b.size() - pos < 9) return truncated;
+            const std::uint8_t flags = b[pos + 8];
+            pos += 9;
+            if (flags & 0x80) pos += 3u << ((flags & 7) + 1);
+            ++pos;  // LZW minimum code size
+            return skip_sub_blocks() ? Status{} : Status{truncated};
+        } else {
+            return err("corrupt GIF data (no image)");
+        }
+    }
+    return truncated;
+}
+
+Result<Image> decode_stb(Format format, std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > 0x7FFFFFFF) return err("image file too large");
+    const int length = static_cast<int>(bytes.size());
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &channels))
+        return err(std::string("invalid image header: ") + stbi_failure_reason());
+    QV_TRY_STATUS(check_size(format, static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)));
+    if (format == Format::Jpeg) QV_TRY_STATUS(check_jpeg_complete(bytes));
+    if (format == Format::Pnm) QV_TRY_STATUS(check_pnm_complete(bytes));
+    if (format == Format::Bmp) QV_TRY_STATUS(check_bmp_complete(bytes));
+    if (format == Format::Gif) QV_TRY_STATUS(check_gif_complete(bytes));
+    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), length, &w, &h, &channels, 4);
+    if (!pixels) return err(stbi_failure_reason());
+    Image image{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), {}};
+    image.rgba.assign(pixels, pixels + std::size_t{image.width} * image.height * 4);
+    stbi_image_free(pixels);
+    return image;
+}
+
+Result<Image> decode_known(Format format, std::span<const std::uint8_t> bytes) {
+    switch (format) {
+        case Format::Png: return decode_png(bytes);
+        case Format::WebP: return decode_webp(bytes);
+        case Format::Unknown: return err("the image format could not be determined");
+        default: return decode_stb(format, bytes);
+    }
+}
+
+// ---- PNG encoding --------------------------------------------------------------------------
+
+struct PngWriter {
+    std::uint8_t* data;
+    std::size_t size;
+    std::size_t capacity;
+    char message[200];
+};
+
+void png_write_error(png_structp png, png_const_charp msg) {
+    auto* w = static_cast<PngWriter*>(png_get_error_ptr(png));
+    std::snprintf(w->message, sizeof w->message, "%s", msg ? msg : "PNG error");
+    png_longjmp(png, 1);
+}
+
+void png_write_memory(png_structp png, png_bytep in, png_size_t n) {
+    auto* w = static_cast<PngWriter*>(png_get_io_ptr(png));
+    if (n > w->capacity - w->size) {
+        std::size_t capacity = w->capacity ? w->capacity : 64 * 1024;
+        while (capacity - w->size < n) capacity *= 2;
+        auto* grown = static_cast<std::uint8_t*>(std::realloc(w->data, capacity));
+        if (!grown) png_error(png, "out of memory");
+        w->data = grown;
+        w->capacity = capacity;
+    }
+    std::memcpy(w->data + w->size, in, n);
+    w->size += n;
+}
+
+void png_flush_memory(png_structp) {}
+
+bool png_write(PngWriter* w, const ImageView* view, bool fast) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, w, png_write_error, png_on_warning);
+    if (!png) {
+        std::snprintf(w->message, sizeof w->message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(w->message, sizeof w->message, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, w, png_write_memory, png_flush_memory);
+    png_set_IHDR(png, info, view->width, view->height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (fast) {
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    }
+    png_write_info(png, info);
+    for (std::uint32_t y = 0; y < view->height; ++y)
+        png_write_row(png, view->pixels + y * view->stride);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+Result<Image> decode_image(std::span<const std::uint8_t> bytes) {
+    return decode_known(detect_format(bytes), bytes);
+}
+
+Result<ImageSize> measure_image(std::span<const std::uint8_t> bytes) {
+    const Format format = detect_format(bytes);
+    if (format == Format::Png) return measure_png(bytes);
+    QV_TRY(Image image, decode_known(format, bytes));
+    return ImageSize{image.width, image.height};
+}
+
+ImageView crop(const ImageView& view, std::uint32_t x, std::uint32_t y, std::uint32_t w, std::uint32_t h) {
+    return {view.pixels + y * view.stride + std::size_t{x} * 4, w, h, view.stride};
+}
+
+Result<std::vector<std::uint8_t>> encode_png(const ImageView& view, PngSpeed speed) {
+    if (view.width == 0 || view.height == 0) return err("cannot encode an empty image");
+    if (view.width > 0x7FFFFFFF || view.height > 0x7FFFFFFF) return err("image too large for PNG");
+    PngWriter w{nullptr, 0, 0, {}};
+    const bool ok = png_write(&w, &view, speed == PngSpeed::Fast);
+    std::vector<std::uint8_t> out;
+    if (ok) out.assign(w.data, w.data + w.size);
+    std::free(w.data);
+    if (!ok) return err(w.message);
+    return out;
+}
+
+}  // namespace qorvel

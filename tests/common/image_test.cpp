@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/image.hpp"
+
+namespace qorvel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes fixture(const std::string& name) {
+    std::ifstream in(std::string(QORVEL_SOURCE_DIR) + "/tests/common/fixtures/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The fixtures are 5 x 3 images with pixel (x, y) = (40x + 10, 60y + 20, 200 - 30x), opaque.
+std::array<int, 4> expected_pixel(int x, int y) { return {40 * x + 10, 60 * y + 20, 200 - 30 * x, 255}; }
+
+std::array<int, 4> pixel_of(const ImageView& v, int x, int y) {
+    const std::uint8_t* p = v.pixels + y * v.stride + x * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+struct Fixture {
+    const char* file;
+    int tolerance;  // 0 for lossless formats
+};
+const Fixture kFixtures[] = {
+    {"pattern.png", 0}, {"pattern.bmp", 0}, {"pattern.gif", 0},
+    {"pattern.webp", 0}, {"pattern.ppm", 0}, {"pattern.jpg", 24},
+};
+
+TEST(Image, DecodesEveryFormatFromItsSignature) {
+    for (const auto& f : kFixtures) {
+        Bytes bytes = fixture(f.file);
+        ASSERT_FALSE(bytes.empty()) << f.file;
+        auto image = decode_image(bytes);
+        ASSERT_TRUE(image.ok()) << f.file << ": " << image.error();
+        ASSERT_EQ(image->width, 5u) << f.file;
+        ASSERT_EQ(image->height, 3u) << f.file;
+        ASSERT_EQ(image->rgba.size(), 5u * 3 * 4);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) {
+                auto got = pixel_of(image->view(), x, y);
+                auto want = expected_pixel(x, y);
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NEAR(got[c], want[c], f.tolerance) << f.file << " at " << x << "," << y << " channel " << c;
+            }
+        auto size = measure_image(bytes);
+        ASSERT_TRUE(size.ok()) << f.file << ": " << size.error();
+        EXPECT_EQ(size->width, 5u);
+        EXPECT_EQ(size->height, 3u);
+    }
+}
+
+TEST(Image, RefusesTruncatedFiles) {
+    for (const auto& f : kFixtures) {
+        Bytes whole = fixture(f.file);
+        // Cut in the pixel data, and just before the last few bytes (a PNG's IEND, a JPEG's end
+        // marker, a GIF's trailer).
+        for (std::size_t cut : {whole.size() / 2 + 8, whole.size() - 4}) {
+            Bytes part(whole.begin(), whole.begin() + cut);
+            auto image = decode_image(part);
+            EXPECT_FALSE(image.ok()) << f.file << " cut at " << cut;
+            auto size = measure_image(part);
+            EXPECT_FALSE(size.ok()) << f.file << " cut at " << cut << " (measure)";
+            if (!size.ok()) {
+                EXPECT_FALSE(size.error().empty());
+            }
+        }
+    }
+}
+
+TEST(Image, RefusesCorruptPngData) {
+    Bytes bytes = fixture("pattern.png");
+    // Flip a byte inside the first IDAT chunk's data: its CRC no longer matches.
+    std::string text(bytes.begin(), bytes.end());
+    std::size_t idat = text.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    bytes[idat + 6] ^= 0x5A;
+    EXPECT_FALSE(decode_image(bytes).ok());
+    EXPECT_FALSE(measure_image(bytes).ok());
+}
+
+TEST(Image, RefusesUnknownFormats) {
+    const std::string inputs[] = {"", "hello, world", std::string("\x00\x00\x01\x00", 4), "<svg></svg>"};
+    for (const auto& input : inputs) {
+        Bytes bytes(input.begin(), input.end());
+        auto image = decode_image(bytes);
+        ASSERT_FALSE(image.ok()) << input;
+        EXPECT_NE(image.error().find("format"), std::string::npos) << image.error();
+        EXPECT_FALSE(measure_image(bytes).ok());
+    }
+}
+
+void put_be32(Bytes& b, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
+}
+void put_le(Bytes& b, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// A PNG signature and an IHDR chunk (with its correct CRC) claiming width x height, nothing else.
+Bytes png_header(std::uint32_t width, std::uint32_t height) {
+    Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    put_be32(b, 13);
+    Bytes chunk = {'I', 'H', 'D', 'R'};
+    put_be32(chunk, width);
+    put_be32(chunk, height);
+    chunk.insert(chunk.end(), {8, 6, 0, 0, 0});
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t byte : chunk) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    b.insert(b.end(), chunk.begin(), chunk.end());
+    put_be32(b, ~crc);
+    return b;
+}
+
+TEST(Image, RefusesHugeClaimsBeforeDecoding) {
+    Bytes gif = {'G', 'I', 'F', '8', '9', 'a'};
+    put_le(gif, 65535, 2);
+    put_le(gif, 65535, 2);
+    gif.insert(gif.end(), {0, 0, 0});
+    Bytes bmp = {'B', 'M'};
+    put_le(bmp, 1000, 4);
+    put_le(bmp, 0, 4);
+    put_le(bmp, 54, 4);
+    put_le(bmp, 40, 4);
+    put_le(bmp, 100000, 4);
+    put_le(bmp, 100000, 4);
+    put_le(bmp, 1, 2);
+    put_le(bmp, 32, 2);
+    put_le(bmp, 0, 24);
+    // Lossless WebP of 16384 x 16384 (the format's largest).
+    Bytes webp = {'R', 'I', 'F', 'F'};
+    put_le(webp, 4 + 8 + 5, 4);
+    webp.insert(webp.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'L'});
+    put_le(webp, 5, 4);
+    webp.push_back(0x2F);
+    put_le(webp, (16383u) | (16383u << 14), 4);
+    webp.push_back(0);
+    Bytes png_over = png_header(100000, 100000);
+    Bytes png_just_over = png_header(11586, 11586);  // 4 * 11586^2 is just above 512 MiB
+    for (const Bytes* bytes : {&png_over, &png_just_over, &gif, &bmp, &webp}) {
+        auto image = decode_image(*bytes);
+        ASSERT_FALSE(image.ok());
+        EXPECT_NE(image.error().find("limit"), std::string::npos) << image.error();
+        auto size = measure_image(*bytes);
+        ASSERT_FALSE(size.ok());
+        EXPECT_NE(size.error().find("limit"), std::string::npos) << size.error();
+    }
+    // Under the limit the same header gets as far as the missing pixel data.
+    auto small = decode_image(png_header(11585, 11585));
+    ASSERT_FALSE(small.ok());
+    EXPECT_EQ(small.error().find("limit"), std::string::npos) << small.error();
+}
+
+TEST(Image, CropsAndEncodesPngLosslessly) {
+    auto image = decode_image(fixture("pattern.png"));
+    ASSERT_TRUE(image.ok()) << image.error();
+    ImageView part = crop(image->view(), 1, 1, 3, 2);
+    for (PngSpeed speed : {PngSpeed::Small, PngSpeed::Fast}) {
+        auto png = encode_png(part, speed);
+        ASSERT_TRUE(png.ok()) << png.error();
+        auto back = decode_image(*png);
+        ASSERT_TRUE(back.ok()) << back.error();
+        ASSERT_EQ(back->width, 3u);
+        ASSERT_EQ(back->height, 2u);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(pixel_of(back->view(), x, y), expected_pixel(x + 1, y + 1));
+    }
+}
+
+TEST(Image, KeepsTransparencyThroughPng) {
+    Image image{2, 1, {255, 0, 0, 0, 1, 2, 3, 128}};
+    auto png = encode_png(image.view());
+    ASSERT_TRUE(png.ok());
+    auto back = decode_image(*png);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->rgba, image.rgba);
+}
+
+TEST(Image, RefusesToEncodeAnEmptyImage) {
+    Image empty;
+    EXPECT_FALSE(encode_png(empty.view()).ok());
+}
+
+}  // namespace
+}  // namespace qorvel
