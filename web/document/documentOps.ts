@@ -1,0 +1,159 @@
+import type { DocPage, PageItem, UploadedFile } from "./records";
+
+/** The part of the document that the reorder and delete rules work on. */
+export interface DocumentCore {
+  uploadedFiles: UploadedFile[];
+  pages: DocPage[];
+  currentPageId: string | null;
+  pageItemsMap: Record<string, PageItem[]>;
+}
+
+/**
+ * Takes the dragged entry out and puts it in at the target's former index, so it lands after the
+ * target when moved down and before it when moved up. Null when nothing moves.
+ */
+export function moveById<T extends { id: string }>(list: readonly T[], draggedId: string, targetId: string): T[] | null {
+  if (draggedId === targetId) return null;
+  const from = list.findIndex((entry) => entry.id === draggedId);
+  const to = list.findIndex((entry) => entry.id === targetId);
+  if (from < 0 || to < 0) return null;
+  const next = [...list];
+  const [moved] = next.splice(from, 1);
+  next.splice(to, 0, moved!);
+  return next;
+}
+
+/** Pages grouped by file in file order, each file's pages in their existing order. */
+export function pagesInFileOrder(files: readonly UploadedFile[], pages: readonly DocPage[]): DocPage[] {
+  return files.flatMap((file) => pages.filter((page) => page.fileId === file.id));
+}
+
+export function reorderFiles(
+  files: readonly UploadedFile[],
+  pages: readonly DocPage[],
+  draggedId: string,
+  targetId: string,
+): { uploadedFiles: UploadedFile[]; pages: DocPage[] } | null {
+  const moved = moveById(files, draggedId, targetId);
+  if (!moved) return null;
+  return { uploadedFiles: moved, pages: pagesInFileOrder(moved, pages) };
+}
+
+function withoutKeys<V>(map: Record<string, V>, keys: ReadonlySet<string>): Record<string, V> {
+  const next: Record<string, V> = {};
+  for (const [key, value] of Object.entries(map)) if (!keys.has(key)) next[key] = value;
+  return next;
+}
+
+export interface DeleteOutcome extends DocumentCore {
+  /** Ids of the pages that went, so their undo histories can go with them. */
+  removedPageIds: string[];
+}
+
+export function deleteFiles(doc: DocumentCore, fileIds: readonly string[]): DeleteOutcome {
+  const gone = new Set(fileIds);
+  const removed = doc.pages.filter((page) => gone.has(page.fileId)).map((page) => page.id);
+  const removedSet = new Set(removed);
+  const pages = doc.pages.filter((page) => !removedSet.has(page.id));
+  const currentGone = doc.currentPageId !== null && removedSet.has(doc.currentPageId);
+  return {
+    uploadedFiles: doc.uploadedFiles.filter((file) => !gone.has(file.id)),
+    pages,
+    currentPageId: currentGone ? (pages[0]?.id ?? null) : doc.currentPageId,
+    pageItemsMap: withoutKeys(doc.pageItemsMap, removedSet),
+    removedPageIds: removed,
+  };
+}
+
+export function deletePage(doc: DocumentCore, pageId: string): DeleteOutcome | null {
+  const index = doc.pages.findIndex((page) => page.id === pageId);
+  if (index < 0) return null;
+  const victim = doc.pages[index]!;
+  const rest = doc.pages.filter((page) => page.id !== pageId);
+  let n = 0;
+  const pages = rest.map((page) => (page.fileId === victim.fileId ? { ...page, pageNumInFile: ++n } : page));
+  const uploadedFiles =
+    n === 0
+      ? doc.uploadedFiles.filter((file) => file.id !== victim.fileId)
+      : doc.uploadedFiles.map((file) => (file.id === victim.fileId ? { ...file, pageCount: n } : file));
+  let currentPageId = doc.currentPageId;
+  if (currentPageId === pageId) {
+    currentPageId = (pages[index] ?? pages[index - 1] ?? pages[0])?.id ?? null;
+  }
+  return {
+    uploadedFiles,
+    pages,
+    currentPageId,
+    pageItemsMap: withoutKeys(doc.pageItemsMap, new Set([pageId])),
+    removedPageIds: [pageId],
+  };
+}
+
+/** The id of the n-th page (1-based), or null for a position that is not a whole number in 1..count. */
+export function pageIdAtPosition(pages: readonly DocPage[], n: number): string | null {
+  if (!Number.isInteger(n) || n < 1 || n > pages.length) return null;
+  return pages[n - 1]!.id;
+}
+
+export interface DocumentView {
+  currentPage: DocPage | null;
+  imageData: string | null;
+  pdfDoc: import("pdfjs-dist").PDFDocumentProxy | null;
+  pageIndex: number;
+  imageSize: { w: number; h: number };
+  items: PageItem[];
+  activeFileId: string | null;
+  currentFilePages: DocPage[];
+  pageIndexInFile: number;
+  totalPagesInFile: number;
+  globalPageIndex: number;
+  allPagesAreImages: boolean;
+}
+
+const NO_ITEMS: PageItem[] = [];
+
+export function deriveDocumentView(doc: DocumentCore): DocumentView {
+  const index = doc.currentPageId === null ? -1 : doc.pages.findIndex((page) => page.id === doc.currentPageId);
+  const currentPage = index < 0 ? null : doc.pages[index]!;
+  const source = currentPage?.source;
+  const activeFileId = currentPage?.fileId ?? null;
+  const currentFilePages = activeFileId === null ? [] : doc.pages.filter((page) => page.fileId === activeFileId);
+  return {
+    currentPage,
+    imageData: source?.kind === "image" ? source.dataUrl : null,
+    pdfDoc: source?.kind === "pdf-page" ? source.doc : null,
+    pageIndex: source?.kind === "pdf-page" ? source.pageNum : 1,
+    imageSize: { w: currentPage?.width ?? 0, h: currentPage?.height ?? 0 },
+    items: (currentPage && doc.pageItemsMap[currentPage.id]) || NO_ITEMS,
+    activeFileId,
+    currentFilePages,
+    pageIndexInFile: currentPage?.pageNumInFile ?? 1,
+    totalPagesInFile: currentFilePages.length,
+    globalPageIndex: index + 1,
+    allPagesAreImages: doc.pages.length > 0 && doc.pages.every((page) => page.source.kind === "image"),
+  };
+}
+
+/** The pages the strip and the grid show: all pages when all are images, else the active file's. */
+export function shownPages(pages: readonly DocPage[], allPagesAreImages: boolean, activeFileId: string | null): DocPage[] {
+  if (allPagesAreImages) return [...pages];
+  return pages.filter((page) => page.fileId === activeFileId);
+}
+
+export interface PageGroup {
+  /** Stable key for the run: its file and its first page. */
+  key: string;
+  file: UploadedFile | undefined;
+  pages: DocPage[];
+}
+
+/** Runs of consecutive pages of one file, each shown under its file's name. */
+export function groupRuns(pages: readonly DocPage[], files: readonly UploadedFile[]): PageGroup[] {
+  const groups: PageGroup[] = [];
+  for (const page of pages) {
+    const last = groups[groups.length - 1];
+    if (last && last.pages[0]!.fileId === page.fileId) last.pages.push(page);
+    else groups.push({ key: `${page.fileId}:${page.id}`, file: files.find((f) => f.id === page.fileId), pages: [page] });
+  }
+  return groups;
+}

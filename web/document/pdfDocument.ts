@@ -1,0 +1,24 @@
+import { getDocument, GlobalWorkerOptions, type PDFDocumentProxy } from "pdfjs-dist/legacy/build/pdf.mjs";
+import type { DocumentInitParameters } from "pdfjs-dist/types/src/display/api";
+import workerUrl from "pdfjs-dist/legacy/build/pdf.worker.min.mjs?url";
+import { AssetBinaryDataFactory } from "./pdfAssets";
+
+// The legacy build: it runs unchanged in WebKitGTK, Chromium and Node (where the tests open PDFs).
+const inBrowser = typeof window !== "undefined";
+
+// The worker, character maps, standard fonts and decoders all come from the page's own assets:
+// pdf.js never reaches the network. Under Node (tests) pdf.js finds them next to itself.
+if (inBrowser) GlobalWorkerOptions.workerSrc = workerUrl;
+
+const assetParams: Partial<DocumentInitParameters> = inBrowser
+  ? { BinaryDataFactory: AssetBinaryDataFactory, useWorkerFetch: false, useSystemFonts: false, cMapPacked: true }
+  : {};
+
+/**
+ * Opens a PDF from a copy of the bytes: the worker takes ownership of what it is given, and the
+ * caller keeps its own bytes (the export needs them).
+ */
+export function openPdfDocument(bytes: Uint8Array, extra: Partial<DocumentInitParameters> = {}): Promise<PDFDocumentProxy> {
+  const data = bytes.slice();
+  return getDocument({ data, ...assetParams, ...extra, isEvalSupported: false }).promise;
+}

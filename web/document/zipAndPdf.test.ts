@@ -1,0 +1,94 @@
+import { describe, expect, it } from "vitest";
+import { zipSync, strToU8 } from "fflate";
+import { PDFDocument } from "pdf-lib";
+import { readZipEntries } from "./zipEntries";
+import { openPdfDocument } from "./pdfDocument";
+
+async function makePdf(pages: number, size: [number, number] = [595, 842]): Promise<Uint8Array> {
+  const pdf = await PDFDocument.create();
+  for (let i = 0; i < pages; i++) pdf.addPage(size);
+  return pdf.save();
+}
+
+const png = (tag: string) => strToU8(`png-bytes-${tag}`);
+
+describe("zip entries", () => {
+  it("keeps only the name after the last slash, and sorts names naturally", async () => {
+    const zip = zipSync({
+      "book/p10.png": png("10"),
+      "../../etc/p2.png": png("2"),
+      "/abs/P1.png": png("1"),
+      "book/": new Uint8Array(0),
+      "cover.JPG": png("c"),
+    });
+    const { entries, errors } = await readZipEntries(zip, "comic.zip");
+    expect(entries.map((e) => [e.name, e.kind])).toEqual([
+      ["cover.JPG", "image"],
+      ["P1.png", "image"],
+      ["p2.png", "image"],
+      ["p10.png", "image"],
+    ]);
+    expect(new TextDecoder().decode(entries[2]!.bytes)).toBe("png-bytes-2");
+    expect(errors).toEqual([]);
+  });
+
+  it("lists entries of other kinds under the archive's name and does not inflate them", async () => {
+    const zip = zipSync({ "a/readme.txt": strToU8("hi"), "b.pdf": strToU8("%PDF"), "noext": strToU8("x") });
+    const { entries, errors } = await readZipEntries(zip, "mix.zip");
+    expect(entries.map((e) => e.name)).toEqual(["b.pdf"]);
+    expect(entries[0]!.kind).toBe("pdf");
+    expect(errors).toEqual(["mix.zip/readme.txt", "mix.zip/noext"]);
+  });
+
+  it("refuses entries whose declared size is over the limits", async () => {
+    const zeros = new Uint8Array(4000);
+    const zip = zipSync({ "1.png": zeros, "2.png": zeros, "3.png": new Uint8Array(9000) }, { level: 9 });
+    const { entries, errors } = await readZipEntries(zip, "bomb.zip", { entryBytes: 5000, totalBytes: 6000 });
+    expect(entries.map((e) => e.name)).toEqual(["1.png"]);
+    expect(errors).toEqual(["bomb.zip/2.png", "bomb.zip/3.png"]);
+  });
+
+  it("never inflates an entry past the size it declares", async () => {
+    const zip = zipSync({ "a.png": new Uint8Array(2_000_000) }, { level: 9 });
+    const view = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
+    let central = -1;
+    for (let i = zip.length - 22; i >= 0; i--) if (view.getUint32(i, true) === 0x02014b50) central = i;
+    view.setUint32(central + 24, 100, true); // the central directory now claims 100 bytes
+    const { entries } = await readZipEntries(zip, "liar.zip", { entryBytes: 1000, totalBytes: 1000 });
+    expect(entries[0]!.bytes.length).toBe(100);
+  });
+
+  it("rejects what is not an archive", async () => {
+    await expect(readZipEntries(strToU8("not a zip at all"), "x.zip")).rejects.toThrow();
+    await expect(readZipEntries(new Uint8Array(0), "empty.zip")).rejects.toThrow();
+  });
+});
+
+describe("opening PDFs", () => {
+  it("opens a document from a copy and leaves the caller's bytes whole", async () => {
+    const bytes = await makePdf(3);
+    const before = bytes.slice();
+    const doc = await openPdfDocument(bytes);
+    expect(doc.numPages).toBe(3);
+    expect(bytes).toEqual(before);
+    const page = await doc.getPage(2);
+    const viewport = page.getViewport({ scale: 2 });
+    expect([viewport.width, viewport.height]).toEqual([1190, 1684]);
+    await doc.destroy();
+  });
+
+  it.each([
+    ["garbage", strToU8("hello, not a pdf")],
+    ["empty", new Uint8Array(0)],
+  ])("fails for %s bytes", async (_, bytes) => {
+    await expect(openPdfDocument(bytes)).rejects.toThrow();
+  });
+
+  it("opens a PDF that sits in a zip", async () => {
+    const zip = zipSync({ "docs/b.pdf": await makePdf(2), "docs/a.pdf": await makePdf(1) });
+    const { entries } = await readZipEntries(zip, "docs.zip");
+    expect(entries.map((e) => e.name)).toEqual(["a.pdf", "b.pdf"]);
+    const docs = await Promise.all(entries.map((e) => openPdfDocument(e.bytes)));
+    expect(docs.map((d) => d.numPages)).toEqual([1, 2]);
+  });
+});
