@@ -1,0 +1,138 @@
+// The docking follower: every 20 ms it applies the layout to the windows. It keeps the overlay
+// over the dock slot of "main", lets the pointer through "main" over the slot while live mode or
+// docking is on, and snaps another application's window released over the slot into it.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "capture/commands.hpp"
+#include "capture/diagnostics.hpp"
+#include "capture/dock_follower.hpp"
+#include "capture/geometry.hpp"
+#include "capture/layout_state.hpp"
+#include "platform/app.hpp"
+#include "platform/x11/x11_desktop.hpp"
+
+namespace qorvel::capture {
+namespace {
+
+using platform::x11::Stacking;
+
+std::optional<WindowGeometry> geometry_of(platform::Window& main) {
+    auto pos = main.outer_position();
+    if (!pos.ok()) return std::nullopt;
+    auto size = main.outer_size();
+    if (!size.ok()) return std::nullopt;
+    return WindowGeometry{pos->x, pos->y, size->width, size->height};
+}
+
+double scale_of(platform::Window& w) {
+    auto s = w.scale_factor();
+    return s.ok() ? *s : 1.0;
+}
+
+}  // namespace
+
+void DockFollower::tick(const LayoutState& layout) {
+    place_overlay(layout);
+
+    std::optional<SlotRect> slot;
+    if (layout.lens_active || layout.scan_on) {
+        if (auto g = geometry_of(main_)) slot = dock_slot_rect(*g, scale_of(main_), layout.sidebar_width);
+    }
+
+    follow_pointer(layout, slot);
+    snap_released(layout, slot);
+}
+
+platform::x11::PointerState DockFollower::pointer() {
+    if (!x_) return {};
+    auto p = x_->pointer();
+    return p.ok() ? *p : platform::x11::PointerState{};  // a failed read counts as (0, 0), up
+}
+
+void DockFollower::place_overlay(const LayoutState& layout) {
+    auto overlay = app_.window("overlay");
+    if (!overlay) return;
+    if (!layout.lens_active) {
+        auto visible = overlay->is_visible();
+        if (visible.ok() && *visible) (void)overlay->hide();
+        last_rect_.reset();
+        return;
+    }
+    auto g = geometry_of(main_);
+    if (!g) return;
+    auto rect = overlay_rect(*g, scale_of(main_), layout.sidebar_width);
+    if (!rect || rect == last_rect_) return;
+    if (auto handle = overlay->native_handle(); handle.ok() && x_) {
+        (void)x_->place_window(*handle, rect->x, rect->y, static_cast<uint32_t>(rect->width),
+                               static_cast<uint32_t>(rect->height), Stacking::Topmost);
+        auto visible = overlay->is_visible();
+        if (visible.ok() && !*visible) (void)overlay->show();
+    }
+    // Recorded even when the placement could not be made: it is retried once the rectangle changes.
+    last_rect_ = rect;
+}
+
+void DockFollower::follow_pointer(const LayoutState& layout, const std::optional<SlotRect>& slot) {
+    if ((layout.lens_active || layout.scan_on) && !layout.boxes_active && layout.open_modal_count == 0) {
+        const auto p = pointer();
+        if (!slot) return;
+        const bool ignore = cursor_passes_through(*slot, p.x, p.y);
+        if (last_ignore_ != ignore) {
+            (void)main_.set_ignore_cursor_events(ignore);
+            last_ignore_ = ignore;
+        }
+        return;
+    }
+    if (last_ignore_ != false) {
+        (void)main_.set_ignore_cursor_events(false);
+        last_ignore_ = false;
+    }
+}
+
+void DockFollower::snap_released(const LayoutState& layout, const std::optional<SlotRect>& slot) {
+    if (!layout.lens_active) {
+        button_was_down_ = false;
+        return;
+    }
+    const auto p = pointer();
+    const bool down = p.left_down;
+    if (button_was_down_ && !down && x_) {
+        // The position of this read is the release position.
+        if (slot && slot->contains(p.x, p.y)) snap_foreground(*slot);
+    }
+    button_was_down_ = down;
+}
+
+void DockFollower::snap_foreground(const SlotRect& slot) {
+    auto fg = x_->foreground_window();
+    if (!fg) return;
+    std::string title = x_->window_title(*fg);
+    while (!title.empty() && title.back() == '\0') title.pop_back();
+    const int64_t width = int64_t{slot.right} - slot.left;
+    const int64_t height = int64_t{slot.bottom} - slot.top;
+    if (title.empty() || title_mentions_product(title) || width <= 0 || height <= 0) return;
+    (void)x_->place_window(*fg, slot.left, slot.top, static_cast<uint32_t>(width),
+                           static_cast<uint32_t>(height), Stacking::Bottom);
+    print_line("[Docking] '" + title + "' → 슬롯 " + std::to_string(width) + "x" + std::to_string(height) +
+               " 정렬");
+}
+
+void dock_follower_loop(platform::App& app, std::shared_ptr<Guarded<LayoutState>> layout) {
+    auto main = app.window("main");
+    if (!main || !layout) return;
+    // Without a display connection the follower still places nothing by X, but keeps the
+    // click-through of "main" right through the shell.
+    auto conn = platform::x11::Connection::open();
+    DockFollower follower(app, *main, conn.ok() ? conn->get() : nullptr);
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::optional<LayoutState> snapshot = layout->read();
+        if (!snapshot) continue;  // poisoned for good: nothing more happens
+        follower.tick(*snapshot);
+    }
+}
+
+}  // namespace qorvel::capture
