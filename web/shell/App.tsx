@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import { currentWindowLabel, report } from "./bridge";
+import { currentWindowLabel, invoke, report } from "./bridge";
 import { I18nProvider } from "./I18nContext";
 import { useAppStore, useAppStoreApi } from "./store";
 import { Frame } from "./Frame";
@@ -15,6 +15,7 @@ export function App() {
   const uiLang = useAppStore((s) => s.uiLang);
   const setUiLang = useAppStore((s) => s.setUiLang);
   const sidebarW = useAppStore((s) => s.sidebarW);
+  const accessToken = useAppStore((s) => s.auth.session?.access_token ?? null);
 
   useEffect(() => {
     const { uiLang: initialUiLang, restoreLang, setIsOverlay } = store.getState();
@@ -30,6 +31,10 @@ export function App() {
   useEffect(() => {
     report("update_sidebar_width", { width: sidebarW });
   }, [sidebarW]);
+
+  useEffect(() => {
+    invoke("set_user_jwt", { jwt: accessToken }).catch((e: unknown) => console.error("[Auth] set_user_jwt failed:", e));
+  }, [accessToken]);
 
   return (
     <I18nProvider uiLang={uiLang} setUiLang={setUiLang}>

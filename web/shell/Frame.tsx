@@ -33,6 +33,7 @@ export function Frame() {
   const transparent = useAppStore((s) => s.scanOn || s.isDockingEnabled);
   const isDockingEnabled = useAppStore((s) => s.isDockingEnabled);
   const toggleDocking = useAppStore((s) => s.toggleDocking);
+  const setShowSettings = useAppStore((s) => s.setShowSettings);
   useSplitterDrag();
 
   return (
@@ -45,7 +46,7 @@ export function Frame() {
       }}
     >
       <div className="relative z-50">
-        <TitleBar onOpenSettings={() => {}} isDockingEnabled={isDockingEnabled} onToggleDocking={toggleDocking} />
+        <TitleBar onOpenSettings={() => setShowSettings(true)} isDockingEnabled={isDockingEnabled} onToggleDocking={toggleDocking} />
       </div>
 
       <div className="flex min-h-0 flex-1 overflow-hidden">

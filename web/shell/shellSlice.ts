@@ -19,10 +19,12 @@ export interface ShellSlice {
   uiLang: LangCode;
   lang: LangCode;
   syncAppLang: boolean;
+  showSettings: boolean;
 
   setIsOverlay(isOverlay: boolean): void;
   setSidebarW(width: number): void;
   setResizing(resizing: boolean): void;
+  setShowSettings(open: boolean): void;
   /** Sets the UI language, keeps it and tells the shell in lower case. */
   setUiLang(code: LangCode): void;
   /** Switches the sync; switching it on makes the UI follow the stored translation language. */
@@ -40,10 +42,12 @@ export const createShellSlice: SliceCreator<ShellSlice> = (set, get) => ({
   uiLang: getInitialUiLang(),
   lang: "KO",
   syncAppLang: readSyncAppLang(),
+  showSettings: false,
 
   setIsOverlay: (isOverlay) => set({ isOverlay }),
   setSidebarW: (sidebarW) => set({ sidebarW }),
   setResizing: (resizing) => set({ resizing }),
+  setShowSettings: (showSettings) => set({ showSettings }),
 
   setUiLang: (code) => {
     set({ uiLang: code });

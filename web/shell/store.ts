@@ -5,8 +5,9 @@ import { createContext, createElement, useContext, useState, type ReactNode } fr
 import { createStore, useStore, type StateCreator, type StoreApi } from "zustand";
 import { createShellSlice, type ShellSlice } from "./shellSlice";
 import { createLiveSlice, type LiveSlice } from "../live/liveSlice";
+import { createAuthSlice, type AuthSlice } from "../account/authSlice";
 
-export interface AppState extends ShellSlice, LiveSlice {}
+export interface AppState extends ShellSlice, LiveSlice, AuthSlice {}
 
 /** A slice creator: sees the whole root state, contributes its own part. */
 export type SliceCreator<Slice> = StateCreator<AppState, [], [], Slice>;
@@ -17,6 +18,7 @@ export function createAppStore(): AppStore {
   return createStore<AppState>()((...a) => ({
     ...createShellSlice(...a),
     ...createLiveSlice(...a),
+    ...createAuthSlice(...a),
   }));
 }
 
