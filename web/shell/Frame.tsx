@@ -49,7 +49,10 @@ export function Frame() {
         <TitleBar onOpenSettings={() => setShowSettings(true)} isDockingEnabled={isDockingEnabled} onToggleDocking={toggleDocking} />
       </div>
 
+      {/* Dialogs in front of the body row: settings, PDF preview, sign-in, update. */}
+
       <div className="flex min-h-0 flex-1 overflow-hidden">
+        {/* The page thumbnail strip goes first here while there is more than one page. */}
         <div data-testid="viewer-area" className="relative min-w-0 flex-1" />
         <Splitter />
         <div
@@ -58,6 +61,8 @@ export function Frame() {
           style={{ width: sidebarW, boxShadow: "-8px 0 40px rgba(0,0,0,0.7)" }}
         />
       </div>
+
+      {/* Over everything: the confirm, choice and translate-setup dialogs and the work overlay. */}
     </div>
   );
 }

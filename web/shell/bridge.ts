@@ -171,9 +171,10 @@ export function onDeepLink(handler: (urls: string[]) => void): Promise<Unlisten>
 
 export interface UpdateInfo {
   version: string;
-  currentVersion?: string;
-  date?: string;
-  body?: string;
+  currentVersion: string;
+  date: string | null;
+  /** Release notes. */
+  body: string | null;
 }
 
 export type DownloadEvent =
