@@ -6,8 +6,9 @@ import { createStore, useStore, type StateCreator, type StoreApi } from "zustand
 import { createShellSlice, type ShellSlice } from "./shellSlice";
 import { createLiveSlice, type LiveSlice } from "../live/liveSlice";
 import { createAuthSlice, type AuthSlice } from "../account/authSlice";
+import { createDocumentSlice, type DocumentSlice } from "../document/documentSlice";
 
-export interface AppState extends ShellSlice, LiveSlice, AuthSlice {}
+export interface AppState extends ShellSlice, LiveSlice, AuthSlice, DocumentSlice {}
 
 /** A slice creator: sees the whole root state, contributes its own part. */
 export type SliceCreator<Slice> = StateCreator<AppState, [], [], Slice>;
@@ -19,6 +20,7 @@ export function createAppStore(): AppStore {
     ...createShellSlice(...a),
     ...createLiveSlice(...a),
     ...createAuthSlice(...a),
+    ...createDocumentSlice(...a),
   }));
 }
 
