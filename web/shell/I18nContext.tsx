@@ -14,9 +14,8 @@ export const I18nContext = createContext<I18nValue>(DEFAULT_I18N);
 /** Supplies the language context; the value is renewed only when `uiLang` changes. */
 export function I18nProvider(props: { uiLang: LangCode; setUiLang: (code: LangCode) => void; children?: ReactNode }) {
   const { uiLang, setUiLang, children } = props;
-  // setUiLang comes from the store and never changes identity.
-  // eslint-disable-next-line react-hooks/exhaustive-deps
-  const value = useMemo<I18nValue>(() => ({ uiLang, setUiLang, t: makeT(uiLang) }), [uiLang]);
+  // setUiLang is the store's action and keeps its identity, so only uiLang renews the value.
+  const value = useMemo<I18nValue>(() => ({ uiLang, setUiLang, t: makeT(uiLang) }), [uiLang, setUiLang]);
   return <I18nContext.Provider value={value}>{children}</I18nContext.Provider>;
 }
 
