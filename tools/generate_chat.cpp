@@ -1,0 +1,142 @@
+// The direct chat: one prompt to the Gemini API's generateContent method with the caller's own
+// API key. It uses no cloud proxy, token or user language.
+#include <curl/curl.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/settings.hpp"
+#include "tools/commands.hpp"
+#include "tools/http_status.hpp"
+
+namespace qorvel::tools {
+namespace {
+
+struct Exchange {
+    CURL* curl = nullptr;
+    long status = 0;
+    bool refused = false;  // a status outside 200..299: the body is not read
+    std::string body;
+};
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* exchange = static_cast<Exchange*>(user);
+    if (exchange->body.empty() && !exchange->refused) {
+        curl_easy_getinfo(exchange->curl, CURLINFO_RESPONSE_CODE, &exchange->status);
+        if (exchange->status < 200 || exchange->status > 299) {
+            exchange->refused = true;
+            return 0;  // stop the transfer here
+        }
+    }
+    exchange->body.append(data, size * count);
+    return size * count;
+}
+
+// libcurl's description of a failure, never holding the address or the key: its detailed text
+// often names the host or the whole address, so that one is used only when it names neither.
+std::string describe_failure(CURLcode code, const char* detail, const std::vector<std::string>& secrets) {
+    std::string_view text = detail;
+    if (!text.empty()) {
+        bool clean = true;
+        for (const auto& secret : secrets)
+            if (!secret.empty() && text.find(secret) != std::string_view::npos) clean = false;
+        if (clean) return std::string(text);
+    }
+    return curl_easy_strerror(code);
+}
+
+std::string host_of(const std::string& url) {
+    std::string host;
+    CURLU* parsed = curl_url();
+    char* part = nullptr;
+    if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+        host = part;
+        curl_free(part);
+    }
+    curl_url_cleanup(parsed);
+    return host;
+}
+
+// candidates[0].content.parts[0].text, when that is a string.
+std::optional<std::string> first_text(const nlohmann::json& answer) {
+    auto step = [](const nlohmann::json* value, const char* key) -> const nlohmann::json* {
+        if (!value || !value->is_object()) return nullptr;
+        auto it = value->find(key);
+        return it == value->end() ? nullptr : &*it;
+    };
+    auto first = [](const nlohmann::json* value) -> const nlohmann::json* {
+        if (!value || !value->is_array() || value->empty()) return nullptr;
+        return &value->front();
+    };
+    const nlohmann::json* text = step(first(step(step(first(step(&answer, "candidates")), "content"), "parts")), "text");
+    if (text && text->is_string()) return text->get<std::string>();
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<JsonText> generate_chat_command(const CommandArgs& args, CommandContext&) {
+    QV_TRY(std::string prompt, args.string("prompt"));
+    QV_TRY(std::string api_key, args.string("apiKey"));
+    QV_TRY(std::string tier, args.string("modelTier"));
+    if (api_key.empty()) return err("API Key is missing");
+
+    CURL* curl = curl_easy_init();
+    if (!curl) return err("Network Error: could not create the HTTP client");
+    const std::string model = tier == "PRO" ? "gemini-3-pro-preview" : "gemini-3-flash-preview";
+    // The key is escaped as a query value, so that no key can change which address is asked.
+    char* escaped = curl_easy_escape(curl, api_key.data(), static_cast<int>(api_key.size()));
+    const std::string key_in_query = escaped ? escaped : "";
+    curl_free(escaped);
+    const std::string base = settings().gemini_base;
+    const std::string url = base + "/v1beta/models/" + model + ":generateContent?key=" + key_in_query;
+    nlohmann::json part = nlohmann::json::object();
+    part["text"] = prompt;
+    nlohmann::json content = nlohmann::json::object();
+    content["parts"] = nlohmann::json::array({part});
+    nlohmann::json request = nlohmann::json::object();
+    request["contents"] = nlohmann::json::array({content});
+    const std::string body = request.dump();
+
+    Exchange exchange;
+    exchange.curl = curl;
+    char detail[CURL_ERROR_SIZE] = {0};
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    const CURLcode code = curl_easy_perform(curl);
+    if (!exchange.refused) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+
+    const std::vector<std::string> secrets = {url, base, host_of(base), api_key, key_in_query};
+    if (exchange.status == 0) return err("Network Error: " + describe_failure(code, detail, secrets));
+    if (exchange.status < 200 || exchange.status > 299)
+        return err("API Error: " + http_status_text(exchange.status) + " (Check API Key)");
+    if (code != CURLE_OK) return err(describe_failure(code, detail, secrets));
+
+    nlohmann::json answer;
+    try {
+        answer = nlohmann::json::parse(exchange.body);
+    } catch (const nlohmann::json::parse_error& e) {
+        std::string what = e.what();
+        // Drop the library's "[json.exception.parse_error.101] " tag.
+        if (auto tag_end = what.find("] "); what.starts_with("[json.exception") && tag_end != std::string::npos)
+            what.erase(0, tag_end + 2);
+        return err("error decoding response body: " + what);
+    }
+    return JsonText::string(first_text(answer).value_or("No response"));
+}
+
+}  // namespace qorvel::tools
