@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "shell/app/startup.hpp"
+
+int main(int argc, char** argv) { return qorvel::shell::run_program(argc, argv); }
