@@ -376,6 +376,18 @@ Status Connection::place_window(uint64_t window, int32_t x, int32_t y, uint32_t 
     if (s.untrap() || !have_attrs) return err("X window " + std::to_string(window) + " does not exist");
 
     const bool wm = window_manager_running();
+    // The frame's outer rectangle is the one given: the client gets it less the frame.
+    long left = 0, right = 0, top = 0, bottom = 0;
+    if (wm) {
+        int fmt = 0;
+        unsigned long n = 0;
+        if (auto ext = s.property(w, s.net_frame_extents, XA_CARDINAL, nullptr, &fmt, &n);
+            ext && fmt == 32 && n == 4) {
+            long v[4];
+            std::memcpy(v, ext->data(), sizeof v);
+            left = v[0], right = v[1], top = v[2], bottom = v[3];
+        }
+    }
     s.trap();
     if (attrs.map_state == IsUnmapped) {
         // Mapped without activation: a user time of 0 asks the window manager not to focus it.
@@ -386,16 +398,6 @@ Status Connection::place_window(uint64_t window, int32_t x, int32_t y, uint32_t 
         XMapWindow(s.dpy, w);
     }
     if (wm) {
-        // The frame's outer rectangle is the one given: the client gets it less the frame.
-        long left = 0, right = 0, top = 0, bottom = 0;
-        int fmt = 0;
-        unsigned long n = 0;
-        if (auto ext = s.property(w, s.net_frame_extents, XA_CARDINAL, nullptr, &fmt, &n);
-            ext && fmt == 32 && n == 4) {
-            long v[4];
-            std::memcpy(v, ext->data(), sizeof v);
-            left = v[0], right = v[1], top = v[2], bottom = v[3];
-        }
         const long cw = std::max<long>(1, static_cast<long>(width) - left - right);
         const long ch = std::max<long>(1, static_cast<long>(height) - top - bottom);
         constexpr long kNorthWest = 1, kAllFields = 0xF << 8, kFromPager = 2 << 12;
@@ -547,7 +549,9 @@ Status Connection::grab(const MonitorInfo& m, RgbaImage& out) {
 
 namespace {
 std::mutex g_pool_mutex;
-std::vector<std::unique_ptr<Connection>> g_pool;
+// Never destroyed: at exit the server may be gone already, and closing then would end the process
+// from inside its own exit.
+auto& g_pool = *new std::vector<std::unique_ptr<Connection>>();
 constexpr size_t kPoolKeep = 4;
 }  // namespace
 
