@@ -1,0 +1,76 @@
+#pragma once
+// Runs the real command runner (qorvel-invoke of this build) as a child process and splits what
+// it printed: the command's diagnostic lines, then its answer.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace qorvel::test {
+
+struct Invocation {
+    int exit_code = -1;
+    std::vector<std::string> lines;  // standard output without the last line
+    bool ok = false;                 // the last line was "ok ..."
+    nlohmann::json answer;           // the JSON after "ok " or "err "
+    std::string raw_stdout;
+
+    std::string error() const { return answer.is_string() ? answer.get<std::string>() : answer.dump(); }
+};
+
+inline Invocation run_invoke(const std::vector<std::string>& options, const std::string& name,
+                             const nlohmann::json& args) {
+    std::vector<std::string> argv = {std::string(QORVEL_BINARY_DIR) + "/qorvel-invoke"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(name);
+    argv.push_back(args.dump());
+
+    int out[2];
+    Invocation result;
+    if (pipe(out) != 0) return result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> raw;
+        for (auto& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+    close(out[1]);
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0) result.raw_stdout.append(buffer, n);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < result.raw_stdout.size()) {
+        std::size_t end = result.raw_stdout.find('\n', start);
+        if (end == std::string::npos) end = result.raw_stdout.size();
+        lines.push_back(result.raw_stdout.substr(start, end - start));
+        start = end + 1;
+    }
+    if (lines.empty()) return result;
+    std::string last = lines.back();
+    lines.pop_back();
+    result.lines = lines;
+    if (last.starts_with("ok ")) {
+        result.ok = true;
+        result.answer = nlohmann::json::parse(last.substr(3), nullptr, false);
+    } else if (last.starts_with("err ")) {
+        result.answer = nlohmann::json::parse(last.substr(4), nullptr, false);
+    }
+    return result;
+}
+
+}  // namespace qorvel::test
