@@ -92,7 +92,7 @@ Status download_and_install(const UpdateInfo& update, const UpdaterConfig& confi
 // What the page receives. The check answers null (no update) or
 // {"currentVersion", "version", "date", "body"}; progress events go out as
 // "updater://download-progress" with {event:"Started", data:{contentLength?}},
-// {event:"Progress", data:{chunkLength}} and {event:"Finished", data:{}}.
+// {event:"Progress", data:{chunkLength}} and {event:"Finished"}.
 inline constexpr std::string_view kProgressEvent = "updater://download-progress";
 nlohmann::json check_answer_json(const std::optional<UpdateInfo>& update);
 nlohmann::json progress_event_json(const DownloadEvent& event);
@@ -111,6 +111,7 @@ private:
     UpdaterConfig config_;
     std::mutex mutex_;
     std::optional<UpdateInfo> pending_;
+    bool installing_ = false;
 };
 
 }  // namespace qorvel::updater
