@@ -1,0 +1,64 @@
+# Shared by the shell's end-to-end scripts: a private X server with openbox, private XDG folders,
+# and a cleanup that ends only what the script started.
+set -u
+BIN="${QORVEL_BINARY_DIR:?QORVEL_BINARY_DIR must name the build folder}"
+QORVEL="$BIN/qorvel"
+WORK="$(mktemp -d /tmp/qorvel-e2e.XXXXXX)"
+PIDS=()
+FAILURES=0
+
+cleanup() {
+  local pid
+  for ((i=${#PIDS[@]}-1; i>=0; i--)); do
+    pid="${PIDS[$i]}"
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
+pass() { echo "ok: $*"; }
+check() { local what="$1"; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
+
+# Xvfb picks a free display itself and tells us which.
+start_display() {
+  local fifo="$WORK/displayfd"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 2>"$WORK/xvfb.log" &
+  PIDS+=($!)
+  for _ in $(seq 100); do [[ -s "$fifo" ]] && break; sleep 0.05; done
+  export DISPLAY=":$(head -n1 "$fifo")"
+  openbox --sm-disable --config-file /dev/null >"$WORK/openbox.log" 2>&1 &
+  PIDS+=($!)
+  for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+  export XDG_RUNTIME_DIR="$WORK/run" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config"
+  export XDG_CACHE_HOME="$WORK/cache" HOME="$WORK/home"
+  mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
+  export WEBKIT_DISABLE_COMPOSITING_MODE=1
+}
+
+# The X window id of the top-level whose title is exactly $1, waiting up to $2 seconds.
+window_by_title() {
+  local title="$1" limit="${2:-20}" id
+  for _ in $(seq $((limit * 10))); do
+    id="$(xwininfo -root -tree 2>/dev/null | awk -v t="\"$title\":" 'index($0, t) { print $1; exit }')"
+    [[ -n "$id" ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Runs "$@" and answers its status, or 124 after $1 seconds.
+within() { local limit="$1"; shift; timeout "$limit" "$@"; }
+
+# Waits for our child $1 to end within $2 seconds; sets EXIT_STATUS (its status, or "timeout").
+wait_for_exit() {
+  local pid="$1" limit="$2"
+  EXIT_STATUS=timeout
+  for _ in $(seq $((limit * 10))); do
+    if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; EXIT_STATUS=$?; return 0; fi
+    sleep 0.1
+  done
+}
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Both pages in the real engine, driven through WebKitWebDriver: the command transport, the
+# permission check, and the deep link of a later start reaching every page exactly once.
+source "$(dirname "$0")/shell_lib.bash"
+start_display
+
+PORT="$(free_port)"
+WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && break; sleep 0.05; done
+
+export PORT QORVEL
+python3 - <<'PY'
+import json, os, subprocess, sys, time, urllib.request
+
+base = "http://127.0.0.1:%s" % os.environ["PORT"]
+failures = 0
+
+def call(method, path, body=None):
+    data = None if body is None else json.dumps(body).encode()
+    req = urllib.request.Request(base + path, data=data, method=method,
+                                 headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(req, timeout=60) as r:
+            return json.load(r)["value"]
+    except urllib.error.HTTPError as e:
+        return json.load(e)["value"]
+
+def check(what, ok, detail=""):
+    global failures
+    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
+    failures += 0 if ok else 1
+
+session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})
+sid = session["sessionId"]
+s = "/session/" + sid
+
+def pages():
+    for _ in range(100):
+        handles = call("GET", s + "/window/handles")
+        if len(handles) == 2:
+            return handles
+        time.sleep(0.1)
+    return call("GET", s + "/window/handles")
+
+def in_page(handle, script, *args, asynchronous=False):
+    call("POST", s + "/window", {"handle": handle})
+    return call("POST", s + ("/execute/async" if asynchronous else "/execute/sync"),
+                {"script": script, "args": list(args)})
+
+handles = pages()
+check("two pages", len(handles) == 2, handles)
+labels = {}
+for h in handles:
+    for _ in range(100):
+        ready = in_page(h, "return document.readyState === 'complete' && !!window.__QORVEL__ && window.__QORVEL__.label")
+        if ready:
+            break
+        time.sleep(0.1)
+    labels[ready] = h
+check("the pages know their windows", sorted(labels) == ["main", "overlay"], labels)
+check("the pages are served from app://localhost",
+      all(in_page(h, "return location.href") == "app://localhost/index.html" for h in handles))
+
+# The transport: answers, refusals and argument errors as the page sees them.
+settle = """var done = arguments[arguments.length - 1];
+Promise.allSettled(arguments[0].map(function (c) { return window.__QORVEL__.invoke(c[0], c[1]); }))
+  .then(function (r) { done(r.map(function (x) { return x.status === 'fulfilled' ? ['ok', x.value] : ['err', x.reason]; })); });"""
+cases = [
+    (["shell:app.version", {}], ["ok", "2.1.10"]),
+    (["shell:window.is_maximized", {}], ["ok", False]),
+    (["shell:window.unmaximize", {}], ["err", "Command shell:window.unmaximize not allowed by ACL"]),
+    (["shell:window.show", {}], ["err", "Command shell:window.show not allowed by ACL"]),
+    (["shell:webview.create_webview_window", {}], ["err", "Command shell:webview.create_webview_window not allowed by ACL"]),
+    (["shell:opener.open_url", {"url": "file:///etc/passwd"}], ["err", "Not allowed to open url file:///etc/passwd"]),
+    (["Window_Action", {"action": "close"}], ["err", "Command Window_Action not found"]),
+    (["window_action ", {"action": "close"}], ["err", "Command window_action  not found"]),
+    (["window_action", {}], ["err", "invalid args `action` for command `window_action`: command window_action missing required key action"]),
+    (["window_action", {"action": True}], ["err", "invalid args `action` for command `window_action`: invalid type: boolean `true`, expected a string"]),
+    (["window_action", {"action": "restore", "extra": 1}], ["ok", None]),
+    (["window_action", {"action": "Close"}], ["ok", None]),
+]
+for page in ("main", "overlay"):
+    got = in_page(labels[page], settle, [c for c, _ in cases], asynchronous=True)
+    for (c, want), have in zip(cases, got):
+        check("%s: %s %s answers %s" % (page, c[0], json.dumps(c[1]), want), have == want, have)
+
+# A large argument travels whole.
+big = in_page(labels["main"], """var done = arguments[0]; var text = 'x'.repeat(4 << 20);
+window.__QORVEL__.invoke('window_action', {action: text}).then(function (v) { done(['ok', v]); }, function (e) { done(['err', e]); });""",
+              asynchronous=True)
+check("a 4 MB argument is accepted", big == ["ok", None], big)
+
+# Deep links: only a later start with exactly one qorvel: argument reaches the pages.
+def later_start(*args):
+    started = time.monotonic()
+    rc = subprocess.run([os.environ["QORVEL"], *args], timeout=10, capture_output=True).returncode
+    return rc, time.monotonic() - started
+
+link = "qorvel://auth/callback?code=x"
+for args in [(link,), (), ("qorvel://a", "qorvel://b"), ("https://example.com/",), ("QORVELX://a",)]:
+    rc, took = later_start(*args)
+    check("later start %s ends with 0 within seconds" % (list(args),), rc == 0 and took < 5, (rc, took))
+time.sleep(0.5)
+events = "return window.__qorvelEvents.filter(function (e) { return e.event === 'deep-link://new-url'; }).map(function (e) { return e.payload; });"
+for page in ("main", "overlay"):
+    got = in_page(labels[page], events)
+    check("%s received the one link once" % page, got == [[link]], got)
+
+call("DELETE", s)
+sys.exit(1 if failures else 0)
+PY
+rc=$?
+[[ $rc -eq 0 ]] || { echo "--- driver log"; tail -20 "$WORK/driver.log"; exit 1; }
+echo "all checks passed"

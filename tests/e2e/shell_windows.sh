@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The real program under Xvfb + openbox: its two windows, the hand-off of a later start and the
+# end of the process when "main" is closed from the window manager.
+source "$(dirname "$0")/shell_lib.bash"
+start_display
+
+"$QORVEL" >"$WORK/stdout" 2>"$WORK/stderr" &
+APP=$!
+PIDS+=($APP)
+
+MAIN_TITLE="Qorvel — 만화 번역 뷰어"
+OVERLAY_TITLE="Qorvel Docking Overlay"
+main_id="$(window_by_title "$MAIN_TITLE")" || { fail "main window appears"; exit 1; }
+overlay_id="$(window_by_title "$OVERLAY_TITLE")" || { fail "overlay window exists"; exit 1; }
+
+geometry() { xwininfo -id "$1" | awk -F: '/Width|Height|Map State/ { gsub(/ /, "", $2); printf "%s ", $2 }'; }
+check "main is 1280x800 and mapped" test "$(geometry "$main_id")" = "1280 800 IsViewable "
+check "overlay is 800x600 and not mapped" test "$(geometry "$overlay_id")" = "800 600 IsUnMapped "
+check "main has no frame" bash -c "xprop -id $main_id _MOTIF_WM_HINTS | grep -q '0x2, 0x0, 0x0'"
+check "main has a 32-bit visual" bash -c "xwininfo -id $main_id | grep -q 'Depth: 32'"
+check "the URL scheme is registered" grep -q 'x-scheme-handler/qorvel=com.qorvel.app.desktop' "$XDG_CONFIG_HOME/mimeapps.list"
+
+# A later start hands off and ends at once, with or without a link.
+for args in "qorvel://auth/callback?code=x" "" "qorvel://a qorvel://b" "https://example.com/"; do
+  # shellcheck disable=SC2086
+  within 10 "$QORVEL" $args >"$WORK/second.out" 2>&1
+  rc=$?
+  check "a later start with [$args] ends with 0 (got $rc)" test "$rc" = 0
+done
+check "the later starts opened no window" test "$(xwininfo -root -tree | grep -c "\"$MAIN_TITLE\":")" = 1
+check "the running instance is still there" kill -0 "$APP"
+
+# Minimized "main" comes back to the front on a hand-off.
+xdotool windowminimize "$main_id"
+sleep 0.5
+within 10 "$QORVEL" >/dev/null 2>&1
+sleep 0.5
+check "a hand-off brings a minimized main back" bash -c "xwininfo -id $main_id | grep -q IsViewable"
+
+import -window root "$WORK/screen.png" 2>/dev/null && [[ -n "${QORVEL_E2E_SHOTS:-}" ]] && cp "$WORK/screen.png" "$QORVEL_E2E_SHOTS/shell_windows.png"
+
+check "nothing but diagnostics on standard output" test ! -s "$WORK/stdout"
+
+# Closing "main" from the window manager ends the whole program with 0.
+wmctrl -i -c "$main_id"
+wait_for_exit "$APP" 10
+check "closing main ends the process with 0 (got $EXIT_STATUS)" test "$EXIT_STATUS" = 0
+
+[[ $FAILURES -eq 0 ]] || { echo "$FAILURES check(s) failed"; cat "$WORK/stderr" >&2; exit 1; }
+echo "all checks passed"
