@@ -23,9 +23,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long a later start waits for the running instance, and the running instance for a sender.
+// The running instance confirms receipt of a well-formed frame at once and says "done" once its
+// callback has handled it; a later start that got the receipt has handed off even when "done" is
+// slow (the running instance's event loop may be busy).
 constexpr auto kConnectTimeout = std::chrono::milliseconds(1000);
-constexpr auto kAckTimeout = std::chrono::milliseconds(4000);
+constexpr auto kReceiptTimeout = std::chrono::milliseconds(3000);
+constexpr auto kHandledTimeout = std::chrono::milliseconds(10000);
 constexpr auto kReadTimeout = std::chrono::milliseconds(2000);
+constexpr std::string_view kReceived = "RECV";
+constexpr std::string_view kHandled = "DONE";
 
 std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -98,12 +104,6 @@ uint32_t read_u32(const char* p) {
     return v;
 }
 
-std::string ack_bytes() {
-    std::string ack;
-    for (int i = 0; i < 4; ++i) ack.push_back(static_cast<char>((kHandOffTag >> (8 * i)) & 0xFF));
-    return ack;
-}
-
 bool peer_is_us(int fd) {
     ucred cred{};
     socklen_t len = sizeof cred;
@@ -151,10 +151,14 @@ bool hand_over(const std::string& socket_path, const HandOff& mine) {
     if (!peer_is_us(fd.get())) return false;  // never hand our arguments to another user
     std::string frame = encode_hand_off(mine);
     if (frame.size() > kMaxHandOffFrame) return false;
-    if (!write_all(fd.get(), frame, Clock::now() + kAckTimeout)) return false;
+    if (!write_all(fd.get(), frame, Clock::now() + kReceiptTimeout)) return false;
     char ack[4];
-    if (!read_exact(fd.get(), ack, sizeof ack, Clock::now() + kAckTimeout)) return false;
-    return std::string_view(ack, 4) == ack_bytes();
+    if (!read_exact(fd.get(), ack, sizeof ack, Clock::now() + kReceiptTimeout) ||
+        std::string_view(ack, 4) != kReceived)
+        return false;
+    // Received: the running instance has our hand-off. Wait (bounded) until it has handled it.
+    read_exact(fd.get(), ack, sizeof ack, Clock::now() + kHandledTimeout);
+    return true;
 }
 
 }  // namespace
@@ -195,8 +199,9 @@ struct SingleInstance::Impl {
         if (!read_exact(fd, frame.data() + 8, body_length, deadline)) return;
         auto hand_off = decode_hand_off(frame);
         if (!hand_off) return;
+        if (!write_all(fd, kReceived, Clock::now() + kReadTimeout)) return;
         on_hand_off(std::move(hand_off).value());
-        write_all(fd, ack_bytes(), Clock::now() + kReadTimeout);
+        write_all(fd, kHandled, Clock::now() + kReadTimeout);
     }
 };
 

@@ -169,6 +169,38 @@ TEST_F(SingleInstanceTest, LaterStartHandsOverItsDirectoryAndArgumentsAndEndsWit
     EXPECT_EQ(inbox.items().at(2).args, (std::vector<std::string>{"/opt/Qorvel/qorvel", "b"}));
 }
 
+TEST_F(SingleInstanceTest, LaterStartWaitsUntilTheHandOffIsHandled) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    auto instance = acquire_single_instance("com.qorvel.app", HandOff{"/", {"/q"}});
+    ASSERT_TRUE(instance.ok());
+    (*instance)->start_listening([&](HandOff) {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return release; });
+    });
+
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        static char self[] = "/proc/self/exe";
+        char* argv[] = {self, const_cast<char*>(kSecondStartFlag), self, nullptr};
+        ::execv("/proc/self/exe", argv);
+        ::_exit(98);
+    }
+    // While the running instance is busy with it, the later start does not end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0);
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kExitHandedOff);
+}
+
 TEST_F(SingleInstanceTest, FirstStartIsPrimaryAndFreesTheLockWhenItEnds) {
     Inbox inbox;
     {
