@@ -37,3 +37,8 @@ export function clearPeersForEmptyDocument(state: AppState): Partial<AppState> {
   (state as PeerState).exitPartialRetranslateMode?.();
   return "boxesHidden" in state ? ({ boxesHidden: false } as Partial<AppState>) : {};
 }
+
+/** The thumbnail strip's switch of the viewer; on until the viewer says otherwise. */
+export function stripSwitchedOn(state: AppState): boolean {
+  return (state as AppState & { showSidebar?: boolean }).showSidebar !== false;
+}

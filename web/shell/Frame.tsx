@@ -4,6 +4,8 @@ import { sidebarWidthFromPointer } from "./splitter";
 import { Splitter } from "./Splitter";
 import { TitleBar } from "./TitleBar";
 import { useAppStore, useAppStoreApi } from "./store";
+import { DocumentDialogs } from "../document/DocumentDialogs";
+import { DocumentGridSlot, DocumentThumbnailStrip } from "../document/FrameSlots";
 
 /** While the splitter is held, pointer moves anywhere in the page set the work panel's width. */
 function useSplitterDrag() {
@@ -53,7 +55,10 @@ export function Frame() {
 
       <div className="flex min-h-0 flex-1 overflow-hidden">
         {/* The page thumbnail strip goes first here while there is more than one page. */}
-        <div data-testid="viewer-area" className="relative min-w-0 flex-1" />
+        <DocumentThumbnailStrip />
+        <div data-testid="viewer-area" className="relative min-w-0 flex-1">
+          <DocumentGridSlot />
+        </div>
         <Splitter />
         <div
           data-testid="work-panel"
@@ -63,6 +68,7 @@ export function Frame() {
       </div>
 
       {/* Over everything: the confirm, choice and translate-setup dialogs and the work overlay. */}
+      <DocumentDialogs />
     </div>
   );
 }

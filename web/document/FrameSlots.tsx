@@ -1,0 +1,100 @@
+// The document's views as the frame places them, wired to the root store.
+import { useMemo } from "react";
+import { AnimatePresence, motion } from "motion/react";
+import { useShallow } from "zustand/react/shallow";
+import { useAppStore } from "../shell/store";
+import { deriveDocumentView, shownPages } from "./documentOps";
+import { isTranslating, stripSwitchedOn } from "./peers";
+import { PageGridView } from "./PageGridView";
+import { PageThumbnailSidebar } from "./PageThumbnailSidebar";
+
+function useShownPages() {
+  const { pages, uploadedFiles, currentPageId, pageItemsMap } = useAppStore(
+    useShallow((s) => ({ pages: s.pages, uploadedFiles: s.uploadedFiles, currentPageId: s.currentPageId, pageItemsMap: s.pageItemsMap })),
+  );
+  return useMemo(() => {
+    const view = deriveDocumentView({ pages, uploadedFiles, currentPageId, pageItemsMap });
+    return { view, shown: shownPages(pages, view.allPagesAreImages, view.activeFileId) };
+  }, [pages, uploadedFiles, currentPageId, pageItemsMap]);
+}
+
+/** The thumbnail strip left of the viewer, while there is more than one page and it is switched on. */
+export function DocumentThumbnailStrip() {
+  const { view, shown } = useShownPages();
+  const s = useAppStore(
+    useShallow((state) => ({
+      total: state.pages.length,
+      uploadedFiles: state.uploadedFiles,
+      currentPageId: state.currentPageId,
+      viewerMode: state.viewerMode,
+      on: stripSwitchedOn(state),
+      disabled: isTranslating(state),
+      setCurrentPageId: state.setCurrentPageId,
+      handleReorderPage: state.handleReorderPage,
+      setGlobalPageIndex: state.setGlobalPageIndex,
+      setViewerMode: state.setViewerMode,
+      handleDeletePage: state.handleDeletePage,
+    })),
+  );
+  const visible = s.total > 1 && s.on;
+  return (
+    <AnimatePresence initial={false}>
+      {visible && (
+        <motion.div
+          key="strip"
+          className="h-full shrink-0 overflow-hidden"
+          initial={{ width: 0, opacity: 0 }}
+          animate={{ width: 80, opacity: 1 }}
+          exit={{ width: 0, opacity: 0 }}
+          transition={{ duration: 0.22, ease: [0.4, 0, 0.2, 1] }}
+        >
+          <PageThumbnailSidebar
+            pages={shown}
+            uploadedFiles={s.uploadedFiles}
+            currentPageId={s.currentPageId}
+            globalPageIndex={view.globalPageIndex}
+            total={s.total}
+            viewerMode={s.viewerMode}
+            disabled={s.disabled}
+            onSelectPage={s.setCurrentPageId}
+            onReorderPage={s.handleReorderPage}
+            setGlobalPageIndex={s.setGlobalPageIndex}
+            setViewerMode={s.setViewerMode}
+            onDeletePage={s.handleDeletePage}
+          />
+        </motion.div>
+      )}
+    </AnimatePresence>
+  );
+}
+
+/** The page grid, in the viewer's place while the viewer mode is "grid". */
+export function DocumentGridSlot() {
+  const { shown } = useShownPages();
+  const s = useAppStore(
+    useShallow((state) => ({
+      grid: state.viewerMode === "grid",
+      uploadedFiles: state.uploadedFiles,
+      currentPageId: state.currentPageId,
+      setCurrentPageId: state.setCurrentPageId,
+      setViewerMode: state.setViewerMode,
+      handleDeletePage: state.handleDeletePage,
+    })),
+  );
+  if (!s.grid) return null;
+  return (
+    <div className="absolute inset-0 z-10">
+      <PageGridView
+        pages={shown}
+        uploadedFiles={s.uploadedFiles}
+        currentPageId={s.currentPageId}
+        onSelectPage={(pageId) => {
+          s.setCurrentPageId(pageId);
+          s.setViewerMode("single");
+        }}
+        onClose={() => s.setViewerMode("single")}
+        onDeletePage={s.handleDeletePage}
+      />
+    </div>
+  );
+}

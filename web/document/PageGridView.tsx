@@ -1,0 +1,100 @@
+import { useMemo } from "react";
+import { LayoutGrid, X } from "lucide-react";
+import { useTx } from "../shell/I18nContext";
+import type { DocPage, UploadedFile } from "./records";
+import { groupRuns } from "./documentOps";
+import { useThumbnails } from "./useThumbnails";
+
+export interface PageGridViewProps {
+  pages: DocPage[];
+  uploadedFiles: UploadedFile[];
+  currentPageId: string | null;
+  /** Makes the page current and returns to the viewer. */
+  onSelectPage: (pageId: string) => void;
+  onClose: () => void;
+  onDeletePage: (pageId: string) => void;
+}
+
+const THUMBNAILS = { scale: 0.4, quality: 0.7, logTag: "[Grid pdf render]" };
+
+/** All shown pages as tiles, in the viewer's place. */
+export function PageGridView({ pages, uploadedFiles, currentPageId, onSelectPage, onClose, onDeletePage }: PageGridViewProps) {
+  const tx = useTx();
+  const pictures = useThumbnails(pages, THUMBNAILS);
+  const groups = useMemo(() => groupRuns(pages, uploadedFiles), [pages, uploadedFiles]);
+  return (
+    <div data-testid="page-grid" className="h-full w-full overflow-y-auto text-white">
+      <div className="sticky top-0 z-10 flex items-center gap-2 border-b border-white/5 bg-[rgba(10,13,18,0.95)] px-4 py-2 font-mono text-[11px]">
+        <LayoutGrid size={14} className="text-cyan-300" />
+        <span data-testid="grid-title" className="font-semibold">
+          {tx(`전체 페이지 미리보기 · ${pages.length}장`, `All pages preview · ${pages.length}`, `全ページプレビュー · ${pages.length} 枚`)}
+        </span>
+        <span className="text-white/40">{tx("페이지 클릭 → 작업 모드로 진입", "Click a page → enter work mode", "ページクリック → 作業モードに入る")}</span>
+        <button
+          data-testid="grid-close"
+          className="ml-auto rounded px-2 py-0.5 text-white/70 hover:bg-white/10 hover:text-white"
+          title={tx("그리드 뷰 닫기 (작업 모드로 복귀)", "Close grid (back to work mode)", "グリッドを閉じる (作業モードへ)")}
+          onClick={onClose}
+        >
+          {tx("닫기", "Close", "閉じる")}
+        </button>
+      </div>
+      <div className="flex flex-col gap-[20px] p-4">
+        {groups.map((group) => (
+          <div key={group.key} data-testid="grid-group">
+            <div className="mb-2 font-mono text-[11px] text-white/80">
+              {group.file?.name}
+              <span className="text-white/40"> · {group.pages.length}p</span>
+            </div>
+            <div className="grid gap-[12px]" style={{ gridTemplateColumns: "repeat(auto-fill, minmax(140px, 1fr))" }}>
+              {group.pages.map((page) => {
+                const current = page.id === currentPageId;
+                const picture = pictures[page.id];
+                const name = group.file?.name ?? "";
+                return (
+                  <div
+                    key={page.id}
+                    data-testid="grid-tile"
+                    data-page-id={page.id}
+                    data-current={current}
+                    className="group relative aspect-[3/4] cursor-pointer overflow-hidden rounded-md bg-black/40 transition-transform duration-150 hover:scale-[1.03]"
+                    style={{
+                      border: current ? "2px solid rgba(0,212,255,0.95)" : "2px solid rgba(255,255,255,0.08)",
+                      boxShadow: current ? "0 0 12px rgba(0,212,255,0.45)" : undefined,
+                    }}
+                    title={tx(`${name} · ${page.pageNumInFile}p — 클릭하여 작업`, `${name} · ${page.pageNumInFile}p — click to work`, `${name} · ${page.pageNumInFile}p — クリックして作業`)}
+                    onClick={() => onSelectPage(page.id)}
+                    onContextMenu={(e) => {
+                      e.preventDefault();
+                      onDeletePage(page.id);
+                    }}
+                  >
+                    {picture !== undefined ? (
+                      <img data-testid="grid-picture" src={picture} alt="" draggable={false} className="h-full w-full object-cover" />
+                    ) : (
+                      <div className="flex h-full w-full items-center justify-center font-mono text-[11px] text-white/40">
+                        {tx("로딩…", "Loading…", "読込中…")}
+                      </div>
+                    )}
+                    <span className="absolute bottom-1 right-1 rounded bg-black/70 px-1 font-mono text-[10px] text-white/80">{page.pageNumInFile}</span>
+                    <button
+                      data-testid="grid-delete"
+                      className="absolute right-1 top-1 hidden rounded bg-black/70 p-0.5 text-white/70 hover:text-red-300 group-hover:block"
+                      title={tx("이 페이지 삭제", "Delete this page", "このページを削除")}
+                      onClick={(e) => {
+                        e.stopPropagation();
+                        onDeletePage(page.id);
+                      }}
+                    >
+                      <X size={12} />
+                    </button>
+                  </div>
+                );
+              })}
+            </div>
+          </div>
+        ))}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,108 @@
+import { useAppStore } from "../shell/store";
+import { useTx } from "../shell/I18nContext";
+import { DialogFrame, DialogTitle } from "./DialogFrame";
+import { rangeEnd, rangeSummary } from "./setupRange";
+
+/** Which file and which pages of it a batch translation covers. */
+export function TranslateSetupDialog() {
+  const tx = useTx();
+  const setup = useAppStore((s) => s.translateSetupState);
+  const files = useAppStore((s) => s.uploadedFiles);
+  const chooseFile = useAppStore((s) => s.setupChooseFile);
+  const setRange = useAppStore((s) => s.setupSetRange);
+  const answer = useAppStore((s) => s.answerSetup);
+  if (!setup.open) return null;
+
+  const chosen = files.find((f) => f.id === setup.selectedFileId);
+  const max = chosen?.pageCount ?? 1;
+  const { count, minutes, canStart } = rangeSummary(setup.fromPage, setup.toPage, chosen !== undefined);
+  const c = setup.currentPageInFile;
+  const field = "w-16 rounded-md border border-white/15 bg-black/40 px-2 py-1 text-center text-white outline-none";
+
+  return (
+    <DialogFrame testId="setup-dialog" onDismiss={() => answer(false)} minWidth={380} maxWidth={460} border="rgba(167,139,250,0.45)">
+      <DialogTitle>{tx("번역 설정", "Translate setup", "翻訳設定")}</DialogTitle>
+      <div className="font-mono text-[11px] text-white/80">
+        {files.length > 1 && (
+          <div className="mb-3">
+            <div className="mb-1">{tx("어떤 파일을 번역할까요?", "Which file to translate?", "どのファイルを翻訳しますか？")}</div>
+            <div className="max-h-[180px] overflow-y-auto rounded-md border border-white/10">
+              {files.map((file) => {
+                const on = file.id === setup.selectedFileId;
+                return (
+                  <button
+                    key={file.id}
+                    data-testid="setup-file"
+                    className="flex w-full items-center gap-2 px-2 py-1.5 text-left hover:bg-white/5"
+                    onClick={() => chooseFile(file.id)}
+                  >
+                    <span
+                      data-on={on}
+                      className="inline-block h-3 w-3 shrink-0 rounded-full border"
+                      style={{ borderColor: "rgba(167,139,250,0.9)", background: on ? "rgba(167,139,250,0.9)" : "transparent" }}
+                    />
+                    <span className="min-w-0 flex-1 truncate">{file.name}</span>
+                    <span className="text-white/50">{tx(`${file.pageCount}장`, `${file.pageCount}p`, `${file.pageCount} 枚`)}</span>
+                  </button>
+                );
+              })}
+            </div>
+          </div>
+        )}
+        <div className="mb-1">
+          {tx("페이지 범위", "Page range", "ページ範囲")}{" "}
+          <span className="text-white/50">{tx(`(총 ${max}장)`, `(${max} pages total)`, `(全 ${max} ページ)`)}</span>
+        </div>
+        <div className="flex items-center gap-2">
+          <input
+            data-testid="setup-from"
+            type="number"
+            min={1}
+            max={max}
+            className={field}
+            value={setup.fromPage}
+            onChange={(e) => setRange(rangeEnd(e.target.value, max), setup.toPage)}
+          />
+          <span>~</span>
+          <input
+            data-testid="setup-to"
+            type="number"
+            min={1}
+            max={max}
+            className={field}
+            value={setup.toPage}
+            onChange={(e) => setRange(setup.fromPage, rangeEnd(e.target.value, max))}
+          />
+          <button data-testid="setup-all" className="rounded-md border border-white/15 px-2 py-1 hover:bg-white/5" onClick={() => setRange(1, max)}>
+            {tx("전체", "All", "全て")}
+          </button>
+          <button
+            data-testid="setup-current"
+            className="rounded-md border border-white/15 px-2 py-1 hover:bg-white/5"
+            title={tx(`현재 활성 페이지 (${c})만 번역`, `Translate only the current page (${c})`, `現在のアクティブページ (${c}) のみ翻訳`)}
+            onClick={() => setRange(c, c)}
+          >
+            {tx(`현재 (${c})`, `Current (${c})`, `現在 (${c})`)}
+          </button>
+        </div>
+        <div data-testid="setup-summary" className="mt-3 text-white/60">
+          {tx(`선택: ${count}장 · 예상 ~${minutes}분`, `Selected: ${count} pages · ~${minutes} min`, `選択: ${count} 枚 · 推定 ~${minutes} 分`)}
+        </div>
+      </div>
+      <div className="mt-4 flex justify-end gap-2 font-mono text-[11px]">
+        <button data-testid="setup-cancel" className="rounded-md border border-white/15 px-3 py-1.5 text-white/70 hover:bg-white/5" onClick={() => answer(false)}>
+          {tx("취소", "Cancel", "キャンセル")}
+        </button>
+        <button
+          data-testid="setup-start"
+          disabled={!canStart}
+          className="rounded-md px-3 py-1.5 font-semibold text-white disabled:cursor-not-allowed disabled:opacity-40"
+          style={{ background: "rgba(139,92,246,0.85)" }}
+          onClick={() => answer(true)}
+        >
+          {tx(`${count}장 번역 시작`, `Translate ${count} pages`, `${count} 枚翻訳開始`)}
+        </button>
+      </div>
+    </DialogFrame>
+  );
+}
