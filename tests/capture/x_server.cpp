@@ -16,13 +16,18 @@ namespace qorvel::test {
 namespace {
 
 pid_t spawn(const std::vector<std::string>& argv, const std::string& display, int keep_fd = -1,
-            int stdout_fd = -1) {
+            int stdout_fd = -1, const std::vector<std::string>& env = {}) {
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0) return pid;
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    for (const auto& kv : env) {
+        const auto eq = kv.find('=');
+        if (eq == std::string::npos) unsetenv(kv.c_str());
+        else setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);
+    }
     const int devnull = open("/dev/null", O_RDWR);
     dup2(stdout_fd >= 0 ? stdout_fd : devnull, 1);
     dup2(devnull, 2);
@@ -125,10 +130,10 @@ int XServer::run(const std::vector<std::string>& argv) const {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string XServer::output(const std::vector<std::string>& argv) const {
+std::string XServer::output(const std::vector<std::string>& argv, const std::vector<std::string>& env) const {
     int fds[2];
     if (pipe(fds) != 0) return "";
-    const pid_t pid = spawn(argv, display_, -1, fds[1]);
+    const pid_t pid = spawn(argv, display_, -1, fds[1], env);
     close(fds[1]);
     std::string out;
     char buf[4096];

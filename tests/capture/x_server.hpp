@@ -19,8 +19,8 @@ public:
 
     // Runs a program with DISPLAY set to this server and waits for it; its exit status.
     int run(const std::vector<std::string>& argv) const;
-    // Same, with its standard output.
-    std::string output(const std::vector<std::string>& argv) const;
+    // Same, with its standard output; `env` adds KEY=VALUE entries (a bare KEY unsets it).
+    std::string output(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) const;
 
 private:
     std::string display_;
