@@ -93,19 +93,34 @@ describe("TitleBar window buttons", () => {
     expect(transport.callsOf("shell:window.is_maximized")).toHaveLength(3);
   });
 
-  it("the drag region starts a window drag, a double press toggles maximize", async () => {
+  it("the drag region moves the window once the pointer travels, a double press toggles maximize", async () => {
     const { get } = await drawBar();
-    const position = { x: 300, y: 14 }; // between the mark and the dock button
-    await settle(() => userEvent.click(get("drag-region"), { position }));
-    expect(transport.calls.map((c) => c.name).filter((n) => n !== "shell:window.is_maximized")).toEqual([
-      "shell:window.start_dragging",
-    ]);
+    const region = get("drag-region");
+    const shellCalls = () => transport.calls.map((c) => c.name).filter((n) => n !== "shell:window.is_maximized");
+    const at = (type: string, x: number, extra: MouseEventInit = {}) =>
+      new MouseEvent(type, { bubbles: true, screenX: x, screenY: 10, clientX: x, clientY: 10, ...extra });
+
+    await settle(() => userEvent.click(region, { position: { x: 300, y: 14 } }));
+    expect(shellCalls()).toEqual([]);
+
+    await settle(() => {
+      region.dispatchEvent(at("mousedown", 300, { button: 0, buttons: 1, detail: 1 }));
+      window.dispatchEvent(at("mousemove", 301, { buttons: 1 }));
+      window.dispatchEvent(at("mousemove", 320, { buttons: 1 }));
+      window.dispatchEvent(at("mousemove", 340, { buttons: 1 }));
+    });
+    expect(shellCalls()).toEqual(["shell:window.start_dragging"]);
+
     transport.calls.length = 0;
-    await settle(() => userEvent.dblClick(get("drag-region"), { position }));
-    expect(transport.calls.map((c) => c.name)).toEqual([
-      "shell:window.start_dragging",
-      "shell:window.toggle_maximize",
-    ]);
+    await settle(() => {
+      region.dispatchEvent(at("mousedown", 300, { button: 0, buttons: 1, detail: 1 }));
+      window.dispatchEvent(at("mouseup", 300));
+      window.dispatchEvent(at("mousemove", 340, { buttons: 0 }));
+    });
+    expect(shellCalls()).toEqual([]);
+
+    await settle(() => userEvent.dblClick(region, { position: { x: 300, y: 14 } }));
+    expect(shellCalls()).toEqual(["shell:window.toggle_maximize"]);
   });
 
   it("gear and dock call their handlers and send nothing themselves", async () => {

@@ -21,11 +21,34 @@ const MARK_BARS = [
 const windowButton =
   "flex h-full w-[38px] items-center justify-center text-white/25 transition-colors hover:bg-white/5 hover:text-white";
 
-/** Presses in the drag layer move the window; a double press toggles maximize. */
+const DRAG_THRESHOLD_PX = 3;
+
+/**
+ * A press in the drag layer becomes a window move once the pointer travels with the button held;
+ * a second press in quick succession toggles maximize. The move is handed to the window manager
+ * only on travel: it takes the pointer grab, and a grab started on the first press of a double
+ * click would swallow the second.
+ */
 function onDragLayerMouseDown(e: MouseEvent<HTMLDivElement>) {
   if (e.button !== 0) return;
-  if (e.detail === 2) toggleMaximize().catch(() => {});
-  else startDragging().catch(() => {});
+  if (e.detail >= 2) {
+    toggleMaximize().catch(() => {});
+    return;
+  }
+  const startX = e.screenX;
+  const startY = e.screenY;
+  const stop = () => {
+    window.removeEventListener("mousemove", onMove);
+    window.removeEventListener("mouseup", stop);
+  };
+  const onMove = (move: globalThis.MouseEvent) => {
+    if ((move.buttons & 1) === 0) return stop();
+    if (Math.hypot(move.screenX - startX, move.screenY - startY) < DRAG_THRESHOLD_PX) return;
+    stop();
+    startDragging().catch(() => {});
+  };
+  window.addEventListener("mousemove", onMove);
+  window.addEventListener("mouseup", stop);
 }
 
 export function TitleBar({ onOpenSettings, isDockingEnabled = false, onToggleDocking, leftOfSettings }: TitleBarProps) {
