@@ -397,7 +397,8 @@ Status Connection::place_window(uint64_t window, int32_t x, int32_t y, uint32_t 
         XMoveResizeWindow(s.dpy, w, x, y, std::max(width, 1u), std::max(height, 1u));
         XMapWindow(s.dpy, w);
     }
-    if (wm) {
+    // The window manager leaves override-redirect windows alone: those are placed directly.
+    if (wm && !attrs.override_redirect) {
         const long cw = std::max<long>(1, static_cast<long>(width) - left - right);
         const long ch = std::max<long>(1, static_cast<long>(height) - top - bottom);
         constexpr long kNorthWest = 1, kAllFields = 0xF << 8, kFromPager = 2 << 12;
