@@ -66,44 +66,6 @@ std::string literal(const std::string& text) {
     return out + "\"";
 }
 
-// Hash and displace: buckets of keys, the largest first, each given the first seed that puts all
-// its keys into free slots.
-bool build_table(const std::vector<Packed>& assets, std::vector<int>& slots, std::vector<uint32_t>& seeds) {
-    uint32_t n = uint32_t(assets.size());
-    uint32_t slot_count = std::max<uint32_t>(1, n + n / 4);
-    uint32_t bucket_count = std::max<uint32_t>(1, (n + 3) / 4);
-    std::vector<std::vector<int>> buckets(bucket_count);
-    for (int i = 0; i < int(n); ++i) buckets[asset_hash(0, assets[i].key) % bucket_count].push_back(i);
-    std::vector<uint32_t> order(bucket_count);
-    for (uint32_t b = 0; b < bucket_count; ++b) order[b] = b;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return buckets[a].size() > buckets[b].size(); });
-    slots.assign(slot_count, -1);
-    seeds.assign(bucket_count, 0);
-    for (uint32_t b : order) {
-        if (buckets[b].empty()) continue;
-        bool placed = false;
-        for (uint32_t seed = 1; seed < 10'000'000 && !placed; ++seed) {
-            std::vector<uint32_t> taken;
-            bool fits = true;
-            for (int i : buckets[b]) {
-                uint32_t s = asset_hash(seed, assets[i].key) % slot_count;
-                if (slots[s] != -1 || std::find(taken.begin(), taken.end(), s) != taken.end()) {
-                    fits = false;
-                    break;
-                }
-                taken.push_back(s);
-            }
-            if (!fits) continue;
-            for (size_t k = 0; k < taken.size(); ++k) slots[taken[k]] = buckets[b][k];
-            seeds[b] = seed;
-            placed = true;
-        }
-        if (!placed) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,7 +109,9 @@ int main(int argc, char** argv) {
 
     std::vector<int> slots;
     std::vector<uint32_t> seeds;
-    if (!build_table(assets, slots, seeds)) {
+    std::vector<std::string> keys;
+    for (const auto& a : assets) keys.push_back(a.key);
+    if (!qorvel::assets::build_perfect_hash(keys, slots, seeds)) {
         std::cerr << "qorvel-asset-packer: no perfect hash found\n";
         return 1;
     }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <algorithm>
 
 namespace qorvel::assets {
 
@@ -47,6 +49,47 @@ inline const EmbeddedAsset* find_asset(const AssetTable& table, std::string_view
     uint32_t slot = asset_hash(table.seeds[bucket], key) % table.slot_count;
     const EmbeddedAsset& asset = table.slots[slot];
     return !asset.path.empty() && asset.path == key ? &asset : nullptr;
+}
+
+// Finds the seeds for a set of distinct keys (hash and displace: buckets of keys, the largest
+// first, each given the first seed that puts all its keys into free slots). `slots` receives, for
+// each slot, the index of its key or -1. False when no seeds were found.
+inline bool build_perfect_hash(const std::vector<std::string>& keys, std::vector<int>& slots,
+                               std::vector<uint32_t>& seeds) {
+    uint32_t n = uint32_t(keys.size());
+    uint32_t slot_count = std::max<uint32_t>(1, n + n / 4);
+    uint32_t bucket_count = std::max<uint32_t>(1, (n + 3) / 4);
+    std::vector<std::vector<int>> buckets(bucket_count);
+    for (int i = 0; i < int(n); ++i) buckets[asset_hash(0, keys[i]) % bucket_count].push_back(i);
+    std::vector<uint32_t> order(bucket_count);
+    for (uint32_t b = 0; b < bucket_count; ++b) order[b] = b;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return buckets[a].size() > buckets[b].size(); });
+    slots.assign(slot_count, -1);
+    seeds.assign(bucket_count, 0);
+    std::vector<uint32_t> taken;
+    for (uint32_t b : order) {
+        if (buckets[b].empty()) continue;
+        bool placed = false;
+        for (uint32_t seed = 1; seed < 10'000'000 && !placed; ++seed) {
+            taken.clear();
+            bool fits = true;
+            for (int i : buckets[b]) {
+                uint32_t s = asset_hash(seed, keys[i]) % slot_count;
+                if (slots[s] != -1 || std::find(taken.begin(), taken.end(), s) != taken.end()) {
+                    fits = false;
+                    break;
+                }
+                taken.push_back(s);
+            }
+            if (!fits) continue;
+            for (size_t k = 0; k < taken.size(); ++k) slots[taken[k]] = buckets[b][k];
+            seeds[b] = seed;
+            placed = true;
+        }
+        if (!placed) return false;
+    }
+    return true;
 }
 
 // The program's own table (generated from the front end's build output).

@@ -22,6 +22,9 @@ using CommandReply = std::function<void(Result<JsonText>)>;
 // their own, running concurrently with the caller and with each other.
 bool dispatch_command(std::string_view name, nlohmann::json args, CommandContext ctx, CommandReply reply);
 
+// Runs one command of known spec as dispatch_command does once the name has matched.
+void run_command(const CommandSpec& spec, nlohmann::json args, CommandContext ctx, CommandReply reply);
+
 // "Command {name} not found"
 std::string not_found_text(std::string_view name);
 

@@ -1,0 +1,252 @@
+// The dispatcher: which names it takes, how it answers synchronous and asynchronous commands,
+// the argument errors the page sees, and window_action on a window that records what it was asked.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "capture/layout_state.hpp"
+#include "cloud/auth_state.hpp"
+#include "common/settings.hpp"
+#include "platform/app.hpp"
+#include "shell/command_table.hpp"
+#include "shell/dispatch/dispatch.hpp"
+#include "tests/support/loopback_server.hpp"
+
+namespace qorvel::shell {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+CommandContext fresh_context() {
+    CommandContext ctx;
+    ctx.layout = std::make_shared<Guarded<capture::LayoutState>>();
+    ctx.auth = std::make_shared<cloud::AuthJwt>();
+    return ctx;
+}
+
+struct Answer {
+    bool ok = false;
+    std::string text;  // JSON text, or the error text
+    std::thread::id thread;
+};
+
+// Dispatches and waits for the answer; nullopt when the name was not taken.
+std::optional<Answer> dispatch_and_wait(std::string_view name, json args, CommandContext ctx = fresh_context()) {
+    auto promise = std::make_shared<std::promise<Answer>>();
+    auto future = promise->get_future();
+    bool taken = dispatch_command(name, std::move(args), std::move(ctx), [promise](Result<JsonText> r) {
+        promise->set_value(Answer{r.ok(), r.ok() ? r.value().text : r.error(), std::this_thread::get_id()});
+    });
+    if (!taken) return std::nullopt;
+    if (future.wait_for(30s) != std::future_status::ready) return Answer{false, "no answer", {}};
+    return future.get();
+}
+
+TEST(DispatchNames, EveryCommandOfTheTableIsFoundByItsExactName) {
+    ASSERT_EQ(command_table().size(), 23u);
+    for (const auto& spec : command_table()) {
+        EXPECT_EQ(find_command(spec.name), &spec) << spec.name;
+        EXPECT_EQ(find_command(std::string(spec.name) + " "), nullptr) << spec.name;
+    }
+}
+
+TEST(DispatchNames, NearMissesAreNotCommands) {
+    const std::string_view names[] = {
+        "Window_Action", "window_action ", " window_action", "WINDOW_ACTION", "window-action", "window_actio",
+        "window_actions", "", "set_user_jw", "shell:app.version", std::string_view("set_user_jwt\0", 13),
+        "capture_screen_to_file_x", "capture_screen_to_file_xx",
+    };
+    for (auto name : names) {
+        bool replied = false;
+        bool taken = dispatch_command(name, json::object(), fresh_context(), [&](Result<JsonText>) { replied = true; });
+        EXPECT_FALSE(taken) << "[" << name << "]";
+        EXPECT_FALSE(replied) << "[" << name << "]";
+    }
+    EXPECT_EQ(not_found_text("Window_Action"), "Command Window_Action not found");
+}
+
+struct ArgumentCase {
+    const char* name;
+    const char* args;
+    const char* error;
+};
+
+TEST(DispatchArguments, RejectionsNameTheKeyAndTheCommand) {
+    const ArgumentCase cases[] = {
+        {"window_action", "{}",
+         "invalid args `action` for command `window_action`: command window_action missing required key action"},
+        {"window_action", R"({"action":5})",
+         "invalid args `action` for command `window_action`: invalid type: integer `5`, expected a string"},
+        {"set_modal_open", "{}",
+         "invalid args `open` for command `set_modal_open`: command set_modal_open missing required key open"},
+        {"update_sidebar_width", R"({"width":"300"})",
+         "invalid args `width` for command `update_sidebar_width`: invalid type: string \"300\", expected f64"},
+        {"generate_chat", R"({"prompt":"hi","apiKey":"k"})",
+         "invalid args `modelTier` for command `generate_chat`: command generate_chat missing required key modelTier"},
+        {"set_lens_active", R"({"active":"yes"})",
+         "invalid args `active` for command `set_lens_active`: invalid type: string \"yes\", expected a boolean"},
+    };
+    for (const auto& c : cases) {
+        auto answer = dispatch_and_wait(c.name, json::parse(c.args));
+        ASSERT_TRUE(answer.has_value()) << c.name;
+        EXPECT_FALSE(answer->ok) << c.name << " " << c.args;
+        EXPECT_EQ(answer->text, c.error) << c.name << " " << c.args;
+    }
+}
+
+TEST(DispatchArguments, RejectedSidebarWidthLeavesTheLayoutAlone) {
+    auto ctx = fresh_context();
+    ctx.layout->write([](capture::LayoutState& s) { s.sidebar_width = 120; });
+    auto answer = dispatch_and_wait("update_sidebar_width", json{{"width", "300"}}, ctx);
+    ASSERT_TRUE(answer && !answer->ok);
+    EXPECT_EQ(ctx.layout->read()->sidebar_width, 120);
+}
+
+TEST(DispatchAnswers, SynchronousCommandsAnswerNullBeforeReturning) {
+    auto ctx = fresh_context();
+    std::optional<Answer> seen;
+    bool taken = dispatch_command("set_boxes_active", json{{"active", true}, {"unused", 1}}, ctx,
+                                  [&](Result<JsonText> r) { seen = Answer{r.ok(), r.ok() ? r->text : r.error(),
+                                                                          std::this_thread::get_id()}; });
+    ASSERT_TRUE(taken);
+    ASSERT_TRUE(seen.has_value()) << "answered only after the dispatcher returned";
+    EXPECT_TRUE(seen->ok);
+    EXPECT_EQ(seen->text, "null");
+    EXPECT_EQ(seen->thread, std::this_thread::get_id());
+    EXPECT_TRUE(ctx.layout->read()->boxes_active);
+}
+
+TEST(DispatchAnswers, AsynchronousCommandsAnswerFromTheirOwnThread) {
+    auto answer = dispatch_and_wait("generate_chat", json{{"prompt", "hi"}, {"apiKey", ""}, {"modelTier", "PRO"}});
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->ok);
+    EXPECT_EQ(answer->text, "API Key is missing");
+    EXPECT_NE(answer->thread, std::this_thread::get_id());
+}
+
+// A body that waits until a second call of it has started: only concurrent tasks get past it.
+std::mutex gate_mutex;
+std::condition_variable gate_changed;
+int gate_entered = 0;
+
+Result<JsonText> wait_for_partner(const CommandArgs& args, CommandContext&) {
+    std::unique_lock lock(gate_mutex);
+    ++gate_entered;
+    gate_changed.notify_all();
+    if (!gate_changed.wait_for(lock, 10s, [] { return gate_entered >= 2; })) return err("ran alone");
+    QV_TRY(std::string tag, args.string("tag"));
+    return JsonText::string(tag);
+}
+
+TEST(DispatchAnswers, AsynchronousCallsRunConcurrentlyAndEachGetsItsOwnAnswer) {
+    const CommandSpec spec{"wait_for_partner", CommandKind::Async, &wait_for_partner};
+    std::promise<std::string> first, second;
+    run_command(spec, json{{"tag", "one"}}, fresh_context(),
+                [&](Result<JsonText> r) { first.set_value(r.ok() ? r->text : r.error()); });
+    run_command(spec, json{{"tag", "two"}}, fresh_context(),
+                [&](Result<JsonText> r) { second.set_value(r.ok() ? r->text : r.error()); });
+    EXPECT_EQ(first.get_future().get(), "\"one\"");
+    EXPECT_EQ(second.get_future().get(), "\"two\"");
+}
+
+TEST(DispatchAnswers, TwoChatCallsTravelTogetherThroughTheRealClient) {
+    test::LoopbackServer server;
+    std::atomic<int> answered_together{0};
+    server.route("/v1beta/models/*", [&](const test::RecordedRequest& request) {
+        // Hold each request until both have arrived.
+        bool both = server.wait_for_requests(2, 10s);
+        if (both) ++answered_together;
+        auto prompt = json::parse(request.body)["contents"][0]["parts"][0]["text"].get<std::string>();
+        return test::ScriptedAnswer::json(
+            200, json{{"candidates", {{{"content", {{"parts", {{{"text", "echo " + prompt}}}}}}}}}}.dump());
+    });
+    settings().gemini_base = server.base_url();
+
+    auto call = [](const char* prompt) {
+        return std::async(std::launch::async, [prompt] {
+            return dispatch_and_wait("generate_chat", json{{"prompt", prompt}, {"apiKey", "k"}, {"modelTier", "FLASH"}});
+        });
+    };
+    auto a = call("first");
+    auto b = call("second");
+    auto first = a.get();
+    auto second = b.get();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->text, "\"echo first\"");
+    EXPECT_EQ(second->text, "\"echo second\"");
+    EXPECT_EQ(answered_together.load(), 2);
+}
+
+// A window that records the operations it was asked for; `fail` makes each one fail.
+class RecordingWindow final : public platform::Window {
+public:
+    explicit RecordingWindow(bool fail) : fail_(fail) {}
+    const std::string& label() const override { return label_; }
+    Status show() override { return note("show"); }
+    Status hide() override { return note("hide"); }
+    Status minimize() override { return note("minimize"); }
+    Status unminimize() override { return note("unminimize"); }
+    Status maximize() override { return note("maximize"); }
+    Status unmaximize() override { return note("unmaximize"); }
+    Status close() override { return note("close"); }
+    Status focus() override { return note("focus"); }
+    Status set_always_on_top(bool) override { return note("set_always_on_top"); }
+    Status set_resizable(bool) override { return note("set_resizable"); }
+    Status set_ignore_cursor_events(bool) override { return note("set_ignore_cursor_events"); }
+    Result<platform::Position> outer_position() override { return err("unused"); }
+    Result<platform::Size> outer_size() override { return err("unused"); }
+    Result<double> scale_factor() override { return err("unused"); }
+    Result<bool> is_visible() override { return err("unused"); }
+    Result<bool> is_maximized() override { return err("unused"); }
+    Result<uint64_t> native_handle() override { return err("unused"); }
+
+    std::vector<std::string> calls;
+
+private:
+    Status note(const char* what) {
+        calls.push_back(what);
+        if (fail_) return err("the window refused");
+        return {};
+    }
+    std::string label_ = "main";
+    bool fail_;
+};
+
+TEST(WindowAction, EachActionReachesItsWindowOperationAndAnswersNull) {
+    struct Case {
+        const char* action;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"close", {"close"}},       {"unmaximize", {"unmaximize"}}, {"minimize", {"minimize"}},
+        {"maximize", {"maximize"}}, {"restore", {}},                {"Close", {}},
+        {"close ", {}},             {"", {}},                       {"show", {}},
+    };
+    for (bool fail : {false, true}) {
+        for (const auto& c : cases) {
+            auto window = std::make_shared<RecordingWindow>(fail);
+            auto ctx = fresh_context();
+            ctx.window = window;
+            auto answer = dispatch_and_wait("window_action", json{{"action", c.action}}, ctx);
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_TRUE(answer->ok) << c.action << (fail ? " (failing window)" : "");
+            EXPECT_EQ(answer->text, "null") << c.action;
+            EXPECT_EQ(window->calls, c.calls) << c.action;
+        }
+    }
+}
+
+TEST(WindowAction, WithoutAWindowNothingHappens) {
+    auto answer = dispatch_and_wait("window_action", json{{"action", "close"}});
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(answer->ok);
+    EXPECT_EQ(answer->text, "null");
+}
+
+}  // namespace
+}  // namespace qorvel::shell
