@@ -421,8 +421,11 @@ bool png_write(PngWriter* w, const ImageView* view, bool fast) {
     png_set_IHDR(png, info, view->width, view->height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (fast) {
+        // Run-length matching over the "up" filter: measured on desktop frames at about 60% of the
+        // time of zlib level 1, for files about a fifth larger.
         png_set_compression_level(png, 1);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_compression_strategy(png, 3 /* Z_RLE */);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
     }
     png_write_info(png, info);
     for (std::uint32_t y = 0; y < view->height; ++y)

@@ -57,7 +57,7 @@ ImageView crop(const ImageView& view, std::uint32_t x, std::uint32_t y, std::uin
 
 enum class PngSpeed {
     Small,  // default zlib level and adaptive filters: smaller files
-    Fast,   // low zlib level and one cheap filter: for large screenshots
+    Fast,   // run-length matching and one cheap filter: for large screenshots
 };
 
 // A complete PNG file (8-bit RGBA). Fails for an empty view or one too large for PNG.
