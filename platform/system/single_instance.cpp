@@ -181,7 +181,12 @@ struct SingleInstance::Impl {
             if (fds[1].revents) return;
             if (!(fds[0].revents & POLLIN)) continue;
             Fd peer(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-            if (!peer.valid()) continue;
+            if (!peer.valid()) {
+                // Out of descriptors or the like: back off instead of spinning on a ready socket.
+                if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
             serve_one(peer.get(), on_hand_off);
         }
     }
