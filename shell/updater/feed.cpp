@@ -24,6 +24,17 @@ Result<std::string> required_text(const json& object, const char* key) {
 
 }  // namespace
 
+bool allowed_address(std::string_view url) {
+    if (url.starts_with("https://")) return url.size() > 8;
+    if (!url.starts_with("http://")) return false;
+    std::string_view rest = url.substr(7);
+    std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
+    if (host.find('@') != std::string_view::npos) return false;
+    if (host.starts_with("[::1]")) host = host.substr(0, 5);
+    else host = host.substr(0, host.find(':'));
+    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+
 Result<std::optional<UpdateInfo>> parse_feed(std::string_view body, std::string_view current_version) {
     json feed = json::parse(body, nullptr, /*allow_exceptions=*/false);
     if (feed.is_discarded()) return err("update feed is not valid JSON");
@@ -37,8 +48,7 @@ Result<std::optional<UpdateInfo>> parse_feed(std::string_view body, std::string_
     if (*order <= 0) return std::optional<UpdateInfo>();
 
     QV_TRY(info.url, required_text(feed, "url"));
-    if (!(info.url.starts_with("https://") || info.url.starts_with("http://")))
-        return err("update feed: \"url\" is not an http(s) address");
+    if (!allowed_address(info.url)) return err("update feed: \"url\" is not an https address");
     QV_TRY(info.notes, optional_text(feed, "notes"));
     QV_TRY(info.pub_date, optional_text(feed, "pub_date"));
     // A missing signature is not an error here: the install refuses the package with its own text.

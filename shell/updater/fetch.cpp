@@ -106,6 +106,7 @@ Result<UpdaterConfig> default_config(std::string current_version) {
 }
 
 Result<std::optional<UpdateInfo>> check_for_update(const UpdaterConfig& config) {
+    if (!allowed_address(config.feed_url)) return err("update feed address is not https: " + config.feed_url);
     char error_buffer[CURL_ERROR_SIZE] = {};
     Curl curl = make_request(config.feed_url, config, error_buffer);
     if (!curl) return err("update check failed: cannot start the HTTP client");
@@ -128,6 +129,7 @@ Result<std::optional<UpdateInfo>> check_for_update(const UpdaterConfig& config) 
 
 Result<std::string> download_package(const UpdateInfo& update, const UpdaterConfig& config,
                                      const ProgressFn& progress) {
+    if (!allowed_address(update.url)) return err("update download address is not https: " + update.url);
     char error_buffer[CURL_ERROR_SIZE] = {};
     Curl curl = make_request(update.url, config, error_buffer);
     if (!curl) return err("update download failed: cannot start the HTTP client");

@@ -8,7 +8,8 @@
 //     "version":   "2.1.11",                  required, MAJOR.MINOR.PATCH[-pre][+build]
 //     "notes":     "What changed ...",        optional text, the release notes the dialog shows
 //     "pub_date":  "2026-12-01T09:00:00Z",    optional text, the release date
-//     "url":       "https://.../qorvel",      required, http(s) address of the program file
+//     "url":       "https://.../qorvel",      required, https address of the program file
+//                                             (plain http only to this machine, for tests)
 //     "signature": "untrusted comment: ...\nRU...\ntrusted comment: ...\n...\n"
 //                                             required, the whole text of the package's
 //                                             minisign .minisig file
@@ -69,6 +70,10 @@ using ProgressFn = std::function<void(const DownloadEvent&)>;
 // -1, 0 or 1 as a is older than, the same as or newer than b; an error for a text that is not a
 // version. "2.1.10" < "2.1.11" < "2.2.0"; a pre-release is older than its release.
 Result<int> compare_versions(std::string_view a, std::string_view b);
+
+// Whether the update service may fetch from this address: https, or plain http to this machine
+// (127.0.0.1, localhost, [::1]).
+bool allowed_address(std::string_view url);
 
 // Reads the feed's text; nothing when it offers no newer version.
 Result<std::optional<UpdateInfo>> parse_feed(std::string_view body, std::string_view current_version);

@@ -81,7 +81,8 @@ TEST(ParseFeed, BadFeedsAreErrors) {
         {R"({"version":2.2})", "update feed: \"version\" is not a text"},
         {R"({"version":"soon"})", "update feed: not a version: \"soon\""},
         {R"({"version":"2.1.11"})", "update feed: \"url\" is missing"},
-        {R"({"version":"2.1.11","url":"file:///etc/passwd"})", "update feed: \"url\" is not an http(s) address"},
+        {R"({"version":"2.1.11","url":"file:///etc/passwd"})", "update feed: \"url\" is not an https address"},
+        {R"({"version":"2.1.11","url":"http://update.qorvel.app/q"})", "update feed: \"url\" is not an https address"},
         {R"({"version":"2.1.11","url":"https://x/q","notes":["a"]})", "update feed: \"notes\" is not a text"},
         {R"({"version":"2.1.11","url":"https://x/q","signature":7})", "update feed: \"signature\" is not a text"},
     };
@@ -90,6 +91,24 @@ TEST(ParseFeed, BadFeedsAreErrors) {
         ASSERT_FALSE(found.ok()) << feed;
         EXPECT_EQ(found.error(), text) << feed;
     }
+}
+
+TEST(AllowedAddress, HttpsOrThisMachine) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://update.qorvel.app/updater/latest.json", true},
+        {"http://127.0.0.1:8080/updater/latest.json", true},
+        {"http://localhost/q", true},
+        {"http://[::1]:9/q", true},
+        {"http://update.qorvel.app/q", false},
+        {"http://127.0.0.1.evil.example/q", false},
+        {"http://127.0.0.1@evil.example/q", false},
+        {"http://localhost.evil.example/q", false},
+        {"ftp://update.qorvel.app/q", false},
+        {"file:///usr/bin/qorvel", false},
+        {"https://", false},
+        {"", false},
+    };
+    for (const auto& [url, allowed] : cases) EXPECT_EQ(allowed_address(url), allowed) << url;
 }
 
 TEST(ProgressEvents, CarryWhatTheDialogReads) {
