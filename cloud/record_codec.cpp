@@ -3,6 +3,10 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/json_describe.hpp"
 
 namespace qorvel::cloud::codec {
@@ -56,29 +60,42 @@ void write_shortest(std::string& out, F value) {
 
 }  // namespace
 
+// Length of the leading run of bytes that need no escaping, 16 bytes at a time.
+static std::size_t plain_run(const char* p, const char* end) {
+    const char* start = p;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control_max = _mm_set1_epi8(0x1F);
+    while (end - p >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                                       _mm_cmpeq_epi8(_mm_max_epu8(bytes, control_max), control_max));
+        int mask = _mm_movemask_epi8(special);
+        if (mask != 0) return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(mask));
+        p += 16;
+    }
+#endif
+    while (end - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (word_needs_escape(w)) break;
+        p += 8;
+    }
+    while (p < end && !needs_escape(static_cast<unsigned char>(*p))) ++p;
+    return static_cast<std::size_t>(p - start);
+}
+
 void write_string(std::string& out, std::string_view text) {
     out += '"';
     const char* p = text.data();
     const char* end = p + text.size();
-    const char* run = p;
     while (p < end) {
-        if (end - p >= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            if (!word_needs_escape(w)) {
-                p += 8;
-                continue;
-            }
-        }
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (needs_escape(c)) {
-            out.append(run, p);
-            append_escaped(out, c);
-            run = p + 1;
-        }
-        ++p;
+        std::size_t run = plain_run(p, end);
+        out.append(p, run);
+        p += run;
+        if (p < end) append_escaped(out, static_cast<unsigned char>(*p++));
     }
-    out.append(run, end);
     out += '"';
 }
 

@@ -66,6 +66,19 @@ TEST(RecordWriter, KeysOrderOmissionsAndNulls) {
     for (const auto& c : cases) EXPECT_EQ(c.written, c.expected) << c.name;
 }
 
+TEST(RecordWriter, EscapesAtEveryOffsetOfALongText) {
+    // Texts are scanned in blocks; a character to escape must be found wherever it falls.
+    for (char special : {'"', '\\', '\n', '\x01', '\x1f'}) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::string text(40, 'a');
+            text[at] = special;
+            text += "한";
+            std::string expected = R"({"user_prompt":)" + nlohmann::json(text).dump() + R"(,"suggest_tool":true})";
+            EXPECT_EQ(write_json(SuggestToolRequest{text, true}), expected) << int(special) << " at " << at;
+        }
+    }
+}
+
 TEST(RecordWriter, Float32IsWrittenInItsOwnShortestForm) {
     // Every written float reads back as the same 32-bit value, with no 64-bit digits.
     const float values[] = {0.1f, 1.0f / 3.0f, 16777217.0f, 1.17549435e-38f, 1e-45f, 3.4028235e38f, 123.456f};
