@@ -62,3 +62,20 @@ wait_for_exit() {
 }
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+
+# The number of rectangles in a window's input shape (0: the pointer goes through it).
+input_rectangles() {
+  python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6"); xext = ctypes.CDLL("libXext.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+xext.XShapeGetRectangles.restype = ctypes.c_void_p
+xext.XShapeGetRectangles.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+display = x.XOpenDisplay(None)
+count, ordering = ctypes.c_int(-1), ctypes.c_int()
+SHAPE_INPUT = 2
+xext.XShapeGetRectangles(display, int(sys.argv[1], 16), SHAPE_INPUT, ctypes.byref(count), ctypes.byref(ordering))
+print(count.value)
+PY
+}
