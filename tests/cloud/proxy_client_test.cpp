@@ -383,6 +383,39 @@ TEST_F(ProxyClientTest, RegionsGoOutTogetherAndComeBackInOrder) {
     EXPECT_TRUE(only_request().body.ends_with(R"("force_claude_full":true})"));
 }
 
+TEST_F(ProxyClientTest, EachRegionRequestHasItsOwnTimeOut) {
+    server_.route(kPath, test::Handler([](const test::RecordedRequest& request) {
+        ScriptedAnswer answer = ScriptedAnswer::json(200, R"({"patches":[]})");
+        if (request.body.find("\"c2xvdw==\"") != std::string::npos) answer.delay_before_headers = milliseconds(3000);
+        return answer;
+    }));
+    std::vector<RegionCall> calls = {{{0, 0, 1, 1}, 0, "ZmFzdA=="}, {{0, 0, 1, 1}, 1, "c2xvdw=="}, {{0, 0, 1, 1}, 2, "ZmFzdA=="}};
+    auto outcomes = translate_regions_together(std::nullopt, calls, "en", CallOptions{milliseconds(500)});
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_TRUE(outcomes[0].outcome.ok());
+    ASSERT_FALSE(outcomes[1].outcome.ok());
+    EXPECT_TRUE(outcomes[1].outcome.error().starts_with("프록시 요청 실패: ")) << outcomes[1].outcome.error();
+    EXPECT_TRUE(outcomes[2].outcome.ok());
+}
+
+TEST_F(ProxyClientTest, OperationsRunFromManyThreadsAtOnce) {
+    LoopbackServer* server = &server_;
+    server_.route(kPath, test::Handler([server](const test::RecordedRequest&) {
+        return server->wait_for_requests(4, milliseconds(5000)) ? ScriptedAnswer::json(200, kAnyAnswer)
+                                                                : ScriptedAnswer::text(500, "not together");
+    }));
+    const Operation ops[] = {kImage, kSearch, kText, kReason};
+    std::vector<std::string> results(4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            auto r = ops[i].call(std::string("token-") + std::to_string(i), {});
+            results[i] = r.ok() ? *r : r.error();
+        });
+    for (auto& t : threads) t.join();
+    for (const auto& r : results) EXPECT_EQ(r, "ok");
+}
+
 TEST_F(ProxyClientTest, RegionRequestThatCannotBeBuiltFailsAlone) {
     server_.route(kPath, ScriptedAnswer::json(200, R"({"patches":[]})"));
     std::vector<RegionCall> calls = {{{0, 0, 1, 1}, 0, "YQ=="}, {{0, 0, 1, 1}, 1, "Yg=="}};
