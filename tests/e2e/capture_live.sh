@@ -1,0 +1,258 @@
+#!/usr/bin/env bash
+# Live mode, docking and the window capture in the real program under Xvfb + openbox (+ xcompmgr,
+# so that what lies behind the transparent window is on screen), driven through WebKitWebDriver.
+source "$(dirname "$0")/shell_lib.bash"
+start_display
+xcompmgr >"$WORK/xcompmgr.log" 2>&1 &
+PIDS+=($!)
+
+PORT="$(free_port)"
+WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && break; sleep 0.05; done
+
+# A known pattern for the capture: left half red, right half blue.
+convert -size 400x200 xc:'#ff0000' \( -size 400x200 xc:'#0000ff' \) +append "$WORK/pattern.png"
+
+export PORT QORVEL WORK
+python3 - <<'PY'
+import ctypes, json, os, re, subprocess, sys, time, urllib.request, base64
+
+base = "http://127.0.0.1:%s" % os.environ["PORT"]
+work = os.environ["WORK"]
+failures = 0
+children = []
+
+def call(method, path, body=None):
+    data = None if body is None else json.dumps(body).encode()
+    req = urllib.request.Request(base + path, data=data, method=method,
+                                 headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(req, timeout=60) as r:
+            return json.load(r)["value"]
+    except urllib.error.HTTPError as e:
+        return json.load(e)["value"]
+
+def check(what, ok, detail=""):
+    global failures
+    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
+    failures += 0 if ok else 1
+
+def eventually(pred, seconds=5):
+    end = time.monotonic() + seconds
+    while True:
+        v = pred()
+        if v or time.monotonic() > end:
+            return v
+        time.sleep(0.05)
+
+def sh(*args):
+    return subprocess.run(list(args), capture_output=True, text=True, timeout=30).stdout
+
+# ---- X helpers ----
+x11 = ctypes.CDLL("libX11.so.6")
+xext = ctypes.CDLL("libXext.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XFree.argtypes = [ctypes.c_void_p]
+xext.XShapeGetRectangles.restype = ctypes.c_void_p
+xext.XShapeGetRectangles.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+dpy = x11.XOpenDisplay(None)
+
+def click_through(win):
+    """True when the window's input region is empty (the pointer goes through it)."""
+    count, order = ctypes.c_int(), ctypes.c_int()
+    p = xext.XShapeGetRectangles(dpy, win, 2, ctypes.byref(count), ctypes.byref(order))  # ShapeInput
+    if p:
+        x11.XFree(p)
+    return count.value == 0
+
+def window_by_title(title, seconds=20):
+    def find():
+        for line in sh("xwininfo", "-root", "-tree").splitlines():
+            if '"%s":' % title in line:
+                return int(line.split()[0], 16)
+        return None
+    return eventually(find, seconds)
+
+def geometry(win):
+    info = sh("xwininfo", "-id", str(win))
+    get = lambda k: int(re.search(k + r":\s+(-?\d+)", info).group(1))
+    return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height"),
+            "IsViewable" in info)
+
+def outer(win):
+    """The frame's outer rectangle of a managed window (client plus _NET_FRAME_EXTENTS)."""
+    x, y, w, h, _ = geometry(win)
+    m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", sh("xprop", "-id", str(win), "_NET_FRAME_EXTENTS"))
+    l, r, t, b = map(int, m.groups()) if m else (0, 0, 0, 0)
+    return (x - l, y - t, w + l + r, h + t + b)
+
+def states(win):
+    return sh("xprop", "-id", str(win), "_NET_WM_STATE")
+
+def stacking():
+    return [int(x, 16) for x in re.findall(r"0x[0-9a-f]+", sh("xprop", "-root", "_NET_CLIENT_LIST_STACKING"))]
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=30)
+
+def app_window(title, x, y, w=300, h=200):
+    """Another application's window: xmessage with a title of our choosing."""
+    p = subprocess.Popen(["xmessage", "-title", title, "-geometry", "%dx%d+%d+%d" % (w, h, x, y), "docking test"],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    children.append(p)
+    return window_by_title(title)
+
+def log_lines():
+    with open(os.path.join(work, "driver.log"), encoding="utf-8", errors="replace") as f:
+        return [l.rstrip("\n") for l in f]
+
+# ---- the program ----
+session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})
+sid = session["sessionId"]
+s = "/session/" + sid
+
+handles = eventually(lambda: (lambda h: h if len(h) == 2 else None)(call("GET", s + "/window/handles")), 10)
+labels = {}
+for h in handles or []:
+    call("POST", s + "/window", {"handle": h})
+    label = eventually(lambda: call("POST", s + "/execute/sync", {"script":
+        "return document.readyState === 'complete' && !!window.__QORVEL__ && window.__QORVEL__.label", "args": []}), 10)
+    labels[label] = h
+check("both pages are up", sorted(labels) == ["main", "overlay"], labels)
+call("POST", s + "/window", {"handle": labels["main"]})
+
+def invoke(cmd, args):
+    got = call("POST", s + "/execute/async", {"script": """var done = arguments[arguments.length - 1];
+window.__QORVEL__.invoke(arguments[0], arguments[1]).then(function (v) { done(['ok', v]); }, function (e) { done(['err', String(e)]); });""",
+        "args": [cmd, args]})
+    return got
+
+main = window_by_title("Qorvel — 만화 번역 뷰어")
+overlay = window_by_title("Qorvel Docking Overlay")
+check("the two windows exist", main and overlay, (main, overlay))
+xdotool("windowmove", main, 200, 100)
+eventually(lambda: geometry(main)[:2] == (200, 100))
+
+# ---- live mode ----
+r = invoke("toggle_scan_mode", {"scanOn": True})
+check("toggle_scan_mode on answers null", r == ["ok", None], r)
+check("live mode keeps main above", eventually(lambda: "_NET_WM_STATE_ABOVE" in states(main)), states(main))
+check("live mode logs", eventually(lambda: "[ScanMode] scan_on=true" in log_lines()))
+
+# Click-through follows the pointer over the slot (sidebar 400: slot x 200..1068, y 128..900).
+invoke("update_sidebar_width", {"width": 400})
+xdotool("mousemove", 500, 500)
+check("over the slot the pointer goes through main", eventually(lambda: click_through(main)))
+xdotool("mousemove", 1060, 500)   # right - 8
+check("at the slot's right inset main is clickable", eventually(lambda: not click_through(main)))
+xdotool("mousemove", 900, 150)    # toolbar strip
+check("over the toolbar strip main is clickable", eventually(lambda: not click_through(main)))
+xdotool("mousemove", 1300, 500)   # the panel
+check("over the panel main is clickable", eventually(lambda: not click_through(main)))
+xdotool("mousemove", 500, 500)
+check("back over the slot it goes through again", eventually(lambda: click_through(main)))
+invoke("set_modal_open", {"open": True})
+check("an open dialog makes main clickable", eventually(lambda: not click_through(main)))
+time.sleep(0.2)
+check("and it stays so while the dialog is open", not click_through(main))
+invoke("set_modal_open", {"open": False})
+check("closing the dialog resumes click-through", eventually(lambda: click_through(main)))
+
+r = invoke("toggle_scan_mode", {"scanOn": False})
+check("toggle_scan_mode off answers null", r == ["ok", None], r)
+check("live mode off: no longer above", eventually(lambda: "_NET_WM_STATE_ABOVE" not in states(main)), states(main))
+check("live mode off: main clickable", eventually(lambda: not click_through(main)))
+check("live mode off logs", eventually(lambda: "[ScanMode] scan_on=false" in log_lines()))
+
+# ---- the window capture of what lies behind the viewer ----
+pattern = subprocess.Popen(["display", "-title", "pattern", "-geometry", "+300+300", os.path.join(work, "pattern.png")],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+children.append(pattern)
+pattern_win = window_by_title("pattern")
+# Whatever the page draws is hidden, so that the viewer area is see-through as in live mode.
+call("POST", s + "/execute/sync", {"script": "document.documentElement.style.background = 'transparent';"
+     "document.body.style.visibility = 'hidden'; return true;", "args": []})
+time.sleep(0.5)
+xdotool("windowactivate", "--sync", main)
+r = invoke("capture_window_to_b64", {"skipSave": True})
+ok = r[0] == "ok"
+check("capture_window_to_b64 answers", ok, r)
+if ok:
+    path = os.path.join(work, "window.png")
+    with open(path, "wb") as f:
+        f.write(base64.b64decode(r[1]))
+    size = sh("identify", "-format", "%w %h", path)
+    check("the capture is the viewer area (868 x 772)", size == "868 772", size)
+    pat_x, pat_y = geometry(pattern_win)[:2]
+    def px(x, y):
+        return sh("convert", path, "-format", "%[hex:u.p{" + "{},{}".format(x - 200, y - 128) + "}]", "info:").strip()[:6]
+    check("it shows the red half of the pattern behind", px(pat_x + 50, pat_y + 50) == "FF0000", px(pat_x + 50, pat_y + 50))
+    check("and the blue half", px(pat_x + 750, pat_y + 150) == "0000FF", px(pat_x + 750, pat_y + 150))
+pattern.terminate()
+
+# ---- docking ----
+r = invoke("set_lens_active", {"active": True})
+check("set_lens_active answers null", r == ["ok", None], r)
+check("docking logs under its lock", eventually(lambda: "[Backend] Docking (lens) ON" in log_lines()))
+check("the overlay is shown on the slot",
+      eventually(lambda: geometry(overlay) == (200, 128, 868, 772, True)), geometry(overlay))
+check("the overlay is kept above", eventually(lambda: "_NET_WM_STATE_ABOVE" in states(overlay)), states(overlay))
+xdotool("windowmove", main, 300, 150)
+check("the overlay follows a move of main",
+      eventually(lambda: geometry(overlay) == (300, 178, 868, 772, True)), geometry(overlay))
+invoke("update_sidebar_width", {"width": 500})
+check("and a new panel width",
+      eventually(lambda: geometry(overlay)[:4] == (300, 178, 768, 772)), geometry(overlay))
+invoke("update_sidebar_width", {"width": 400})
+eventually(lambda: geometry(overlay)[:4] == (300, 178, 868, 772))
+# slot: x 300..1168, y 178..950
+
+def drop(win, x, y):
+    """Press on the window and release over (x, y), as at the end of a drag."""
+    gx, gy = geometry(win)[:2]
+    xdotool("windowactivate", "--sync", win)
+    xdotool("mousemove", gx + 20, gy + 20)
+    xdotool("mousedown", 1)
+    time.sleep(0.1)
+    xdotool("mousemove", x, y)
+    time.sleep(0.1)
+    xdotool("mouseup", 1)
+    time.sleep(0.3)
+
+editor = app_window("Editor notes", 400, 400)
+drop(editor, 600, 500)
+check("a window released over the slot is moved into it",
+      eventually(lambda: outer(editor) == (300, 178, 868, 772)), outer(editor))
+check("and put at the bottom", eventually(lambda: stacking()[:1] == [editor]), stacking())
+check("the snap is logged", eventually(lambda: "[Docking] 'Editor notes' → 슬롯 868x772 정렬" in log_lines()),
+      [l for l in log_lines() if "Docking" in l])
+
+own = app_window("Qorvel notes", 450, 450)
+before = outer(own)
+drop(own, 600, 500)
+time.sleep(0.3)
+check("a window titled Qorvel is not snapped", outer(own) == before, (before, outer(own)))
+
+other = app_window("Other app", 1300, 300)
+before = outer(other)
+drop(other, 1300, 400)   # over the panel, outside the slot
+time.sleep(0.3)
+check("a release outside the slot snaps nothing", outer(other) == before, (before, outer(other)))
+
+r = invoke("set_lens_active", {"active": False})
+check("docking off hides the overlay", eventually(lambda: not geometry(overlay)[4]), geometry(overlay))
+check("docking off makes main clickable", not click_through(main))
+check("the overlay still lets the pointer through", click_through(overlay))
+
+for p in children:
+    p.terminate()
+call("DELETE", s)
+sys.exit(1 if failures else 0)
+PY
+rc=$?
+[[ $rc -eq 0 ]] || { echo "--- driver log"; tail -30 "$WORK/driver.log"; exit 1; }
+echo "all checks passed"
