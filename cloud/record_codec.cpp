@@ -238,32 +238,32 @@ public:
     }
 
     bool null() {
-        Scalar s{Scalar::Kind::Null};
+        Scalar s = Scalar::of(Scalar::Kind::Null);
         return deliver(s, false);
     }
     bool boolean(bool v) {
-        Scalar s{Scalar::Kind::Boolean};
+        Scalar s = Scalar::of(Scalar::Kind::Boolean);
         s.boolean = v;
         return deliver(s, false);
     }
     bool number_integer(json::number_integer_t v) {
-        Scalar s{Scalar::Kind::Integer};
+        Scalar s = Scalar::of(Scalar::Kind::Integer);
         s.integer = v;
         return deliver(s, true);
     }
     bool number_unsigned(json::number_unsigned_t v) {
-        Scalar s{Scalar::Kind::Unsigned};
+        Scalar s = Scalar::of(Scalar::Kind::Unsigned);
         s.unsigned_value = v;
         return deliver(s, true);
     }
     bool number_float(json::number_float_t v, const json::string_t& raw) {
-        Scalar s{Scalar::Kind::Float};
+        Scalar s = Scalar::of(Scalar::Kind::Float);
         s.floating = v;
         s.raw = raw;
         return deliver(s, true);
     }
     bool string(json::string_t& v) {
-        Scalar s{Scalar::Kind::String};
+        Scalar s = Scalar::of(Scalar::Kind::String);
         s.string = &v;
         return deliver(s, false);
     }
@@ -337,7 +337,7 @@ private:
 
 Scalar scalar_of(const nlohmann::json& v, std::string& storage) {
     using T = nlohmann::json::value_t;
-    Scalar s{Scalar::Kind::Null};
+    Scalar s = Scalar::of(Scalar::Kind::Null);
     switch (v.type()) {
         case T::boolean: s.kind = Scalar::Kind::Boolean; s.boolean = v.get<bool>(); break;
         case T::number_integer: s.kind = Scalar::Kind::Integer; s.integer = v.get<std::int64_t>(); break;

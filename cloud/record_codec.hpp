@@ -155,7 +155,13 @@ std::string write_record(const T& record) {
 
 // A scalar JSON value as the parser reports it.
 struct Scalar {
-    enum class Kind { Null, Boolean, Integer, Unsigned, Float, String } kind;
+    enum class Kind { Null, Boolean, Integer, Unsigned, Float, String };
+    static Scalar of(Kind kind) {
+        Scalar s;
+        s.kind = kind;
+        return s;
+    }
+    Kind kind = Kind::Null;
     bool boolean = false;
     std::int64_t integer = 0;
     std::uint64_t unsigned_value = 0;
