@@ -375,7 +375,7 @@ void DesktopApp::on_message(GtkPageWindow& window, JSCValue* message, WebKitScri
             answer(err(acl_refusal_text(name)));
         return;
     }
-    if (!handlers_.command || !handlers_.command(self, name, args, answer))
+    if (!handlers_.command || !handlers_.command(self, name, std::move(args), answer))
         answer(err("Command " + name + " not found"));
 }
 
