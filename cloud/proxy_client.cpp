@@ -93,7 +93,7 @@ RegionOutcome translate_one_region(const Token& token, RegionInput region, std::
                          proxy_translate_image(token, std::move(image_base64), std::move(target_lang), true, options)};
 }
 
-std::vector<RegionOutcome> translate_regions_together(const Token& token, std::vector<RegionCall> calls,
+std::vector<RegionOutcome> translate_regions_together(const Token& token, std::vector<RegionJob> calls,
                                                       const std::string& target_lang, const CallOptions& options) {
     const OperationRules rules = with(kTranslateImage, options);
     // Every request is built before the first is sent; one that cannot be built is that

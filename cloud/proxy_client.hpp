@@ -69,8 +69,10 @@ RegionOutcome translate_one_region(const Token& token, RegionInput region, std::
                                    std::string image_base64, std::string target_lang,
                                    const CallOptions& options = {});
 
-// What translate_one_region takes besides the token and the target language.
-struct RegionCall {
+// One prepared region request: the region as received, its 0-based position in the list and
+// the cropped area as Base64 PNG text (what translate_one_region takes besides the token and
+// the target language).
+struct RegionJob {
     RegionInput region;
     std::size_t index = 0;
     std::string image_base64;
@@ -80,7 +82,7 @@ struct RegionCall {
 // and time-out, the language read as each request is built); returns when every one has finished,
 // the outcomes in the order of `calls` however the requests finish. One region's failure is its
 // outcome only.
-std::vector<RegionOutcome> translate_regions_together(const Token& token, std::vector<RegionCall> calls,
+std::vector<RegionOutcome> translate_regions_together(const Token& token, std::vector<RegionJob> calls,
                                                       const std::string& target_lang,
                                                       const CallOptions& options = {});
 

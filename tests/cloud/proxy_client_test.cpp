@@ -347,7 +347,7 @@ TEST_F(ProxyClientTest, RegionsGoOutTogetherAndComeBackInOrder) {
         }
         return ScriptedAnswer::json(200, R"({"patches":[],"warning":"w3"})");
     }));
-    std::vector<RegionCall> calls = {
+    std::vector<RegionJob> calls = {
         {{-5, 10.7f, 20.9f, 0}, 0, "cjE="},
         {{1, 2, 3, 4}, 1, "cjI="},
         {{5, 6, 7, 8}, 2, "cjM="},
@@ -389,7 +389,7 @@ TEST_F(ProxyClientTest, EachRegionRequestHasItsOwnTimeOut) {
         if (request.body.find("\"c2xvdw==\"") != std::string::npos) answer.delay_before_headers = milliseconds(3000);
         return answer;
     }));
-    std::vector<RegionCall> calls = {{{0, 0, 1, 1}, 0, "ZmFzdA=="}, {{0, 0, 1, 1}, 1, "c2xvdw=="}, {{0, 0, 1, 1}, 2, "ZmFzdA=="}};
+    std::vector<RegionJob> calls = {{{0, 0, 1, 1}, 0, "ZmFzdA=="}, {{0, 0, 1, 1}, 1, "c2xvdw=="}, {{0, 0, 1, 1}, 2, "ZmFzdA=="}};
     auto outcomes = translate_regions_together(std::nullopt, calls, "en", CallOptions{milliseconds(500)});
     ASSERT_EQ(outcomes.size(), 3u);
     EXPECT_TRUE(outcomes[0].outcome.ok());
@@ -418,7 +418,7 @@ TEST_F(ProxyClientTest, OperationsRunFromManyThreadsAtOnce) {
 
 TEST_F(ProxyClientTest, RegionRequestThatCannotBeBuiltFailsAlone) {
     server_.route(kPath, ScriptedAnswer::json(200, R"({"patches":[]})"));
-    std::vector<RegionCall> calls = {{{0, 0, 1, 1}, 0, "YQ=="}, {{0, 0, 1, 1}, 1, "Yg=="}};
+    std::vector<RegionJob> calls = {{{0, 0, 1, 1}, 0, "YQ=="}, {{0, 0, 1, 1}, 1, "Yg=="}};
     store_user_lang(user_lang(), "bad\nlang");
     auto outcomes = translate_regions_together(std::nullopt, calls, "en");
     ASSERT_EQ(outcomes.size(), 2u);
