@@ -47,5 +47,26 @@ wmctrl -i -c "$main_id"
 wait_for_exit "$APP" 10
 check "closing main ends the process with 0 (got $EXIT_STATUS)" test "$EXIT_STATUS" = 0
 
+# A start whose URL-scheme registration fails says so on standard error and opens its windows.
+mkdir -p "$WORK/run2" && chmod 700 "$WORK/run2"
+touch "$WORK/not-a-folder"
+XDG_RUNTIME_DIR="$WORK/run2" XDG_DATA_HOME="$WORK/not-a-folder" "$QORVEL" >"$WORK/stdout2" 2>"$WORK/stderr2" &
+APP2=$!
+PIDS+=($APP2)
+main2="$(window_by_title "$MAIN_TITLE")"
+check "main opens although the registration failed" test -n "$main2"
+check "the failure is one [DeepLink] line on standard error" \
+  test "$(grep -c '^\[DeepLink\] register_all failed: ' "$WORK/stderr2")" = 1
+check "and nothing on standard output" test ! -s "$WORK/stdout2"
+[[ -n "$main2" ]] && wmctrl -i -c "$main2"
+wait_for_exit "$APP2" 10
+check "that instance ends with 0 too (got $EXIT_STATUS)" test "$EXIT_STATUS" = 0
+
+# Without a display the application cannot be built: status 101.
+mkdir -p "$WORK/run3" && chmod 700 "$WORK/run3"
+env -u DISPLAY XDG_RUNTIME_DIR="$WORK/run3" timeout 20 "$QORVEL" >/dev/null 2>"$WORK/stderr3"
+rc=$?
+check "a start without a display ends with 101 (got $rc)" test "$rc" = 101
+
 [[ $FAILURES -eq 0 ]] || { echo "$FAILURES check(s) failed"; cat "$WORK/stderr" >&2; exit 1; }
 echo "all checks passed"
