@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "cloud/http_text.hpp"
 #include "common/json_describe.hpp"
 
 namespace qorvel::cloud::codec {
@@ -111,7 +112,13 @@ std::string describe(const Scalar& value) {
         case Scalar::Kind::Integer: return describe_json_value(nlohmann::json(value.integer));
         case Scalar::Kind::Unsigned: return describe_json_value(nlohmann::json(value.unsigned_value));
         case Scalar::Kind::Float: return describe_json_value(nlohmann::json(value.floating));
-        case Scalar::Kind::String: return describe_json_value(nlohmann::json(*value.string));
+        case Scalar::Kind::String: {
+            // A long text is shown by its start only: a message never repeats megabytes.
+            constexpr std::size_t kShown = 100;
+            std::string shown = first_chars(*value.string, kShown);
+            if (shown.size() < value.string->size()) shown += "...";
+            return describe_json_value(nlohmann::json(shown));
+        }
     }
     return "value";
 }

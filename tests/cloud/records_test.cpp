@@ -226,6 +226,11 @@ TEST(RecordReader, SyntaxFaultsAreReportedWithPosition) {
     auto read = read_json<CloudResponse>(huge);
     ASSERT_FALSE(read.ok());
     EXPECT_LT(read.error().size(), 400u) << read.error().substr(0, 400);
+    // Nor is a long text of the wrong kind.
+    auto wrong = read_json<DetectBox>(R"({"x":")" + std::string(1 << 20, 'b') + "\"}");
+    ASSERT_FALSE(wrong.ok());
+    EXPECT_EQ(wrong.error(), "invalid type: string \"" + std::string(100, 'b') + "...\", expected f32 at line 1 column " +
+                                 std::to_string(7 + (1 << 20)));
 }
 
 TEST(RecordReader, ProxyErrorRejectsWhatIsNotOne) {
