@@ -4,6 +4,20 @@
 source "$(dirname "$0")/shell_lib.bash"
 start_display
 
+# The desktop's default web handler, for this test only: it writes down each address it is given.
+mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+export OPENED="$WORK/opened"
+cat >"$XDG_DATA_HOME/applications/opened-probe.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Opened probe
+Exec=sh -c 'echo "\$1" >>"$OPENED"' sh %u
+MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;
+NoDisplay=true
+DESKTOP
+printf '[Default Applications]\nx-scheme-handler/http=opened-probe.desktop;\nx-scheme-handler/https=opened-probe.desktop;\nx-scheme-handler/mailto=opened-probe.desktop;\n' \
+  >"$XDG_CONFIG_HOME/mimeapps.list"
+
 PORT="$(free_port)"
 WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
 PIDS+=($!)
@@ -92,6 +106,52 @@ window.__QORVEL__.invoke('window_action', {action: text}).then(function (v) { do
               asynchronous=True)
 check("a 4 MB argument is accepted", big == ["ok", None], big)
 
+# The URL opener and the link interception; other origins never load inside the view.
+def opened():
+    try:
+        return open(os.environ["OPENED"]).read().split()
+    except OSError:
+        return []
+
+def wait_opened(n):
+    for _ in range(50):
+        if len(opened()) >= n:
+            break
+        time.sleep(0.1)
+    return opened()
+
+main = labels["main"]
+got = in_page(main, "var d = arguments[0]; window.__QORVEL__.invoke('shell:opener.open_url', {url: 'https://example.com/a'}).then(function (v) { d(['ok', v]); }, function (e) { d(['err', e]); });",
+              asynchronous=True)
+check("open_url answers null", got == ["ok", None], got)
+check("open_url reached the default handler", wait_opened(1) == ["https://example.com/a"], opened())
+
+in_page(main, """var links = [['new-window', 'https://example.com/b', '_blank'], ['same-window', 'https://example.com/c', ''],
+  ['handled', 'https://example.com/e', '_blank']];
+links.forEach(function (l) { var a = document.createElement('a'); a.id = l[0]; a.href = l[1]; a.textContent = l[0];
+  if (l[2]) a.target = l[2]; a.style.cssText = 'position:fixed;left:10px;top:' + (10 + 40 * document.querySelectorAll('a').length) + 'px;z-index:99999;font-size:24px;background:#000';
+  document.body.appendChild(a); });
+document.getElementById('handled').addEventListener('click', function (e) { e.preventDefault(); });""")
+
+def click(css):
+    element = call("POST", s + "/element", {"using": "css selector", "value": css})
+    ref = list(element.values())[0]
+    return call("POST", s + "/element/%s/click" % ref, {})
+
+click("#new-window")
+check("a click on a _blank link opens it in the default handler",
+      wait_opened(2) == ["https://example.com/a", "https://example.com/b"], opened())
+click("#handled")
+click("#same-window")
+time.sleep(1)
+check("a link the page handles itself and a same-window link open nothing",
+      opened() == ["https://example.com/a", "https://example.com/b"], opened())
+check("the view stayed on its page after the same-window link", in_page(main, "return location.href") == "app://localhost/index.html")
+in_page(main, "location.href = 'https://example.com/d'; window.open('https://example.com/f');")
+time.sleep(1)
+check("navigation to another origin is refused", in_page(main, "return location.href") == "app://localhost/index.html")
+check("window.open adds no page", len(call("GET", s + "/window/handles")) == 2)
+
 # Deep links: only a later start with exactly one qorvel: argument reaches the pages.
 def later_start(*args):
     started = time.monotonic()
@@ -108,6 +168,21 @@ for page in ("main", "overlay"):
     got = in_page(labels[page], events)
     check("%s received the one link once" % page, got == [[link]], got)
 
+# The pages' local storage outlives the process.
+in_page(labels["main"], "localStorage.setItem('qorvel_probe', 'kept');")
+call("DELETE", s)
+time.sleep(1)
+sid = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})["sessionId"]
+s = "/session/" + sid
+kept = None
+for h in pages():
+    for _ in range(100):
+        if in_page(h, "return document.readyState === 'complete' && window.__QORVEL__.label") == "main":
+            kept = in_page(h, "return localStorage.getItem('qorvel_probe')")
+            break
+        time.sleep(0.1)
+check("local storage is kept between starts", kept == "kept", kept)
 call("DELETE", s)
 sys.exit(1 if failures else 0)
 PY
