@@ -77,6 +77,7 @@ struct RegionJob {
     std::size_t index = 0;
     std::string image_base64;
 };
+using RegionCall = RegionJob;  // the name this record had first
 
 // All regions' requests at the same time, on the calling thread (each with its own HTTP client
 // and time-out, the language read as each request is built); returns when every one has finished,
