@@ -97,7 +97,8 @@ Result<std::unique_ptr<QuickActionCall>> QuickActionCall::prepare(const Token& t
     set(CURLOPT_URL, call->url_.c_str());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
     set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    // (0 would mean no time-out at all to libcurl.)
+    set(CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(timeout.count())));
     set(CURLOPT_HTTPHEADER, call->headers_);
     set(CURLOPT_POST, 1L);
     set(CURLOPT_POSTFIELDS, call->body_.data());

@@ -94,8 +94,10 @@ Result<Answer> interpret(RawAnswer answer, const OperationRules& rules) {
 
 // prepare, perform, interpret.
 template <class Answer, class Body>
-Result<Answer> post_quick_action(const Token& token, const Body& body, const OperationRules& rules) {
-    auto call = QuickActionCall::prepare(token, write_json(body), rules.timeout);
+Result<Answer> post_quick_action(const Token& token, Body body, const OperationRules& rules) {
+    std::string json = write_json(body);
+    { Body released = std::move(body); }  // the image is not held twice during the transfer
+    auto call = QuickActionCall::prepare(token, std::move(json), rules.timeout);
     if (!call.ok()) return call.take_error();
     call.value()->perform();
     return interpret<Answer>(call.value()->take_answer(), rules);
