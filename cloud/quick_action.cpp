@@ -204,6 +204,7 @@ void perform_together(std::span<QuickActionCall* const> calls) {
         if (mc != CURLM_OK) {
             // The multi handle itself failed: end what is left as failed transfers.
             for (auto* call : calls) {
+                if (call->done()) continue;
                 curl_multi_remove_handle(multi, call->handle());
                 call->finished(CURLE_FAILED_INIT);
             }

@@ -54,6 +54,7 @@ public:
     CURL* handle() const { return easy_; }
     void perform();                   // blocking transfer
     void finished(CURLcode code);     // a multi transfer has ended with this code
+    bool done() const { return code_.has_value(); }
     RawAnswer take_answer();
 
 private:
