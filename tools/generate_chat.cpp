@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cloud/http_text.hpp"
 #include "common/settings.hpp"
 #include "tools/commands.hpp"
-#include "tools/http_status.hpp"
 
 namespace qorvel::tools {
 namespace {
@@ -123,7 +123,7 @@ Result<JsonText> generate_chat_command(const CommandArgs& args, CommandContext&)
     const std::vector<std::string> secrets = {url, base, host_of(base), api_key, key_in_query};
     if (exchange.status == 0) return err("Network Error: " + describe_failure(code, detail, secrets));
     if (exchange.status < 200 || exchange.status > 299)
-        return err("API Error: " + http_status_text(exchange.status) + " (Check API Key)");
+        return err("API Error: " + cloud::status_text(exchange.status) + " (Check API Key)");
     if (code != CURLE_OK) return err(describe_failure(code, detail, secrets));
 
     nlohmann::json answer;
