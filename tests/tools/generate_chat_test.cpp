@@ -75,7 +75,7 @@ TEST(GenerateChat, KeepsAKeyWithQuerySyntaxInsideTheQueryValue) {
 TEST(GenerateChat, AnswersTheFirstPartsTextOrNoResponse) {
     const struct {
         const char* body;
-        nlohmann::json answer;
+        nlohmann::ordered_json answer;
     } cases[] = {
         {R"({"candidates":[{"content":{"parts":[{"text":"A"},{"text":"B"}]}},{"content":{"parts":[{"text":"C"}]}}]})", "A"},
         {R"({"candidates":[{"content":{"parts":[{"text":""}]}}]})", ""},

@@ -16,14 +16,14 @@ struct Invocation {
     int exit_code = -1;
     std::vector<std::string> lines;  // standard output without the last line
     bool ok = false;                 // the last line was "ok ..."
-    nlohmann::json answer;           // the JSON after "ok " or "err "
+    nlohmann::ordered_json answer;   // the JSON after "ok " or "err ", keys in the order written
     std::string raw_stdout;
 
     std::string error() const { return answer.is_string() ? answer.get<std::string>() : answer.dump(); }
 };
 
 inline Invocation run_invoke(const std::vector<std::string>& options, const std::string& name,
-                             const nlohmann::json& args) {
+                             const nlohmann::ordered_json& args) {
     std::vector<std::string> argv = {std::string(QORVEL_BINARY_DIR) + "/qorvel-invoke"};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(name);
@@ -66,9 +66,9 @@ inline Invocation run_invoke(const std::vector<std::string>& options, const std:
     result.lines = lines;
     if (last.starts_with("ok ")) {
         result.ok = true;
-        result.answer = nlohmann::json::parse(last.substr(3), nullptr, false);
+        result.answer = nlohmann::ordered_json::parse(last.substr(3), nullptr, false);
     } else if (last.starts_with("err ")) {
-        result.answer = nlohmann::json::parse(last.substr(4), nullptr, false);
+        result.answer = nlohmann::ordered_json::parse(last.substr(4), nullptr, false);
     }
     return result;
 }
