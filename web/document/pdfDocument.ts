@@ -2,6 +2,9 @@ import { getDocument, GlobalWorkerOptions, type PDFDocumentProxy } from "pdfjs-d
 import type { DocumentInitParameters } from "pdfjs-dist/types/src/display/api";
 import workerUrl from "pdfjs-dist/legacy/build/pdf.worker.min.mjs?url";
 import { AssetBinaryDataFactory } from "./pdfAssets";
+import { installStreamIteration } from "./streamIteration";
+
+installStreamIteration();
 
 // The legacy build: it runs unchanged in WebKitGTK, Chromium and Node (where the tests open PDFs).
 const inBrowser = typeof window !== "undefined";
@@ -11,7 +14,7 @@ const inBrowser = typeof window !== "undefined";
 if (inBrowser) GlobalWorkerOptions.workerSrc = workerUrl;
 
 const assetParams: Partial<DocumentInitParameters> = inBrowser
-  ? { BinaryDataFactory: AssetBinaryDataFactory, useWorkerFetch: false, useSystemFonts: false, cMapPacked: true }
+  ? { BinaryDataFactory: AssetBinaryDataFactory, useWorkerFetch: false, cMapPacked: true }
   : {};
 
 /**

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Loading documents in the real engine of the program (WebKitGTK), driven through WebKitWebDriver:
+# a PDF (pdf.js with its bundled worker, character maps and standard fonts), a zip of images
+# (fflate) with its confirmation dialog, the thumbnail strip and the page grid. Leaves a
+# screenshot of each step in $QORVEL_SCREENSHOTS when that names a folder.
+source "$(dirname "$0")/shell_lib.bash"
+start_display
+
+PORT="$(free_port)"
+WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && break; sleep 0.05; done
+
+export PORT QORVEL SHOTS="${QORVEL_SCREENSHOTS:-}"
+python3 - <<'PY'
+import base64, io, json, os, struct, subprocess, time, urllib.request, zipfile, zlib
+
+base = "http://127.0.0.1:%s" % os.environ["PORT"]
+failures = 0
+
+def call(method, path, body=None):
+    data = None if body is None else json.dumps(body).encode()
+    req = urllib.request.Request(base + path, data=data, method=method, headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(req, timeout=120) as r:
+            return json.load(r)["value"]
+    except urllib.error.HTTPError as e:
+        return json.load(e)["value"]
+
+def check(what, ok, detail=""):
+    global failures
+    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
+    failures += 0 if ok else 1
+
+def shot(name):
+    if os.environ["SHOTS"]:
+        subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
+
+# A PDF of three A4 pages: Helvetica text (a standard font, not embedded) and Korean text in a
+# CID font through the predefined UniKS-UCS2-H character map.
+def make_pdf(pages):
+    objs = []
+    def add(body):
+        objs.append(body)
+        return len(objs)
+    font = add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    desc = add(b"<< /Type /FontDescriptor /FontName /HYGoThic-Medium /Flags 6 /FontBBox [-6 -145 1003 880] "
+               b"/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 880 /StemV 93 >>")
+    cid = add(b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /HYGoThic-Medium /CIDSystemInfo "
+              b"<< /Registry (Adobe) /Ordering (Korea1) /Supplement 1 >> /FontDescriptor %d 0 R /DW 1000 >>" % desc)
+    kfont = add(b"<< /Type /Font /Subtype /Type0 /BaseFont /HYGoThic-Medium /Encoding /UniKS-UCS2-H "
+                b"/DescendantFonts [%d 0 R] >>" % cid)
+    pages_id = len(objs) + 1 + 2 * pages
+    kids = []
+    for i in range(pages):
+        text = b"BT /F1 64 Tf 60 700 Td (Page %d) Tj ET BT /K1 40 Tf 60 600 Td <D55CAE00> Tj ET" % (i + 1)
+        content = add(b"<< /Length %d >>\nstream\n" % len(text) + text + b"\nendstream")
+        kids.append(add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 595 842] /Contents %d 0 R "
+                        b"/Resources << /Font << /F1 %d 0 R /K1 %d 0 R >> >> >>" % (pages_id, content, font, kfont)))
+    add(b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), pages))
+    catalog = add(b"<< /Type /Catalog /Pages %d 0 R >>" % pages_id)
+    out = io.BytesIO(); out.write(b"%PDF-1.4\n")
+    offsets = []
+    for n, body in enumerate(objs, 1):
+        offsets.append(out.tell()); out.write(b"%d 0 obj\n" % n + body + b"\nendobj\n")
+    xref = out.tell()
+    out.write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1))
+    for o in offsets: out.write(b"%010d 00000 n \n" % o)
+    out.write(b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, catalog, xref))
+    return out.getvalue()
+
+def make_png(w, h, rgb):
+    raw = b"".join(b"\x00" + bytes(rgb) * w for _ in range(h))
+    def chunk(tag, data):
+        return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})
+sid = session["sessionId"]
+s = "/session/" + sid
+
+def main_page():
+    for _ in range(100):
+        for h in call("GET", s + "/window/handles"):
+            call("POST", s + "/window", {"handle": h})
+            if call("POST", s + "/execute/sync", {"script": "return !!window.__qorvelStore && window.__QORVEL__.label === 'main'", "args": []}) is True:
+                return h
+        time.sleep(0.1)
+    return None
+
+def run(script, *args):
+    return call("POST", s + "/execute/async", {"script": script, "args": list(args)})
+
+def sync(script, *args):
+    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
+
+def wait_for(script, limit=30):
+    for _ in range(limit * 10):
+        value = sync(script)
+        if value:
+            return value
+        time.sleep(0.1)
+    return sync(script)
+
+check("the main page is up with its document store", main_page() is not None)
+
+LOAD = """var done = arguments[arguments.length - 1];
+var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
+var file = new File([bytes], arguments[1], { type: arguments[2] });
+window.__loadDone = false;
+window.__qorvelStore.getState().handleFilesLoaded([file]).then(function () { window.__loadDone = true; });
+done(true);"""
+
+run(LOAD, base64.b64encode(make_pdf(3)).decode(), "e2e.pdf", "application/pdf")
+check("the PDF loads", wait_for("return window.__loadDone"))
+state = sync("var s = window.__qorvelStore.getState(); return { files: s.uploadedFiles.map(function (f) { return [f.name, f.type, f.pageCount]; }), pages: s.pages.length };")
+check("one PDF file with three pages", state == {"files": [["e2e.pdf", "pdf", 3]], "pages": 3}, state)
+
+size = run("""var done = arguments[arguments.length - 1];
+window.__qorvelStore.getState().getCurrentPageBase64().then(function (b64) {
+  window.__page1 = b64;
+  var img = new Image(); img.onload = function () { done([b64.slice(0, 5), img.naturalWidth, img.naturalHeight]); };
+  img.onerror = function () { done(['undecodable']); }; img.src = 'data:image/png;base64,' + b64;
+}, function (e) { done(['error', String(e)]); });""")
+check("the current page renders at scale 2 (1190 x 1684 PNG)", size == ["iVBOR", 1190, 1684], size)
+if os.environ["SHOTS"]:
+    with open(os.path.join(os.environ["SHOTS"], "document-page1.png"), "wb") as f:
+        f.write(base64.b64decode(sync("return window.__page1;")))
+
+text = run("""var done = arguments[arguments.length - 1];
+var page = window.__qorvelStore.getState().pages[0];
+page.source.doc.getPage(1).then(function (p) { return p.getTextContent(); })
+  .then(function (t) { done(t.items.map(function (i) { return i.str; }).join('|')); }, function (e) { done('error ' + e); });""")
+check("text comes out through the bundled character maps", "Page 1" in text and "한글" in text, text)
+
+thumbs = wait_for("var n = document.querySelectorAll('[data-testid=thumb-picture]').length; return n === 3 && n;")
+check("the strip fills its three thumbnails", thumbs == 3, thumbs)
+ink = run("""var done = arguments[arguments.length - 1];
+var img = document.querySelector('[data-testid=thumb-picture]');
+var c = document.createElement('canvas'); c.width = img.naturalWidth; c.height = img.naturalHeight;
+var g = c.getContext('2d'); g.drawImage(img, 0, 0);
+var d = g.getImageData(0, 0, c.width, c.height).data, dark = 0;
+for (var i = 0; i < d.length; i += 4) if (d[i] < 128) dark++;
+done([img.src.slice(0, 23), c.width, c.height, dark]);""")
+check("a thumbnail is a JPEG at scale 0.2 with the page's text drawn", ink[:3] == ["data:image/jpeg;base64,", 119, 168] and ink[3] > 50, ink)
+shot("document-pdf")
+
+# A zip of images: the confirmation dialog, then the grid.
+buf = io.BytesIO()
+with zipfile.ZipFile(buf, "w") as z:
+    for name, rgb in [("p10.png", (200, 40, 40)), ("p2.png", (40, 200, 40)), ("../P1.png", (40, 40, 200))]:
+        z.writestr(name, make_png(120, 160, rgb))
+sync("window.__qorvelStore.getState().handleClear(); return true;")
+run(LOAD, base64.b64encode(buf.getvalue()).decode(), "comic.zip", "application/zip")
+dialog = wait_for("var d = document.querySelector('[data-testid=confirm-dialog]'); return d && d.innerText;")
+check("the zip asks before loading", bool(dialog) and "comic.zip: 3개 이미지 파일" in dialog, dialog)
+shot("document-zip-confirm")
+ok = call("POST", s + "/element", {"using": "css selector", "value": "[data-testid=confirm-ok]"})
+call("POST", s + "/element/%s/click" % list(ok.values())[0], {})
+check("the zip loads", wait_for("return window.__loadDone"))
+state = sync("var s = window.__qorvelStore.getState(); return { files: s.uploadedFiles.map(function (f) { return f.name; }), mode: s.viewerMode };")
+check("one group in natural order and the grid on", state == {"files": ["comic.zip (3장)"], "mode": "grid"}, state)
+tiles = wait_for("var n = document.querySelectorAll('[data-testid=grid-picture]').length; return n === 3 && n;")
+check("the grid shows three tiles", tiles == 3, tiles)
+shot("document-zip-grid")
+
+call("DELETE", s)
+raise SystemExit(1 if failures else 0)
+PY
+STATUS=$?
+exit $STATUS
