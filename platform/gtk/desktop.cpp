@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#include <X11/Xatom.h>
 // Xlib names its status type with a macro.
 #undef Status
 
@@ -268,6 +269,23 @@ private:
     bool exiting_ = false;
     int status_ = 0;
 };
+
+// A hidden window may first be mapped by our own X11 code rather than by GTK, which writes the
+// window-manager state only when it maps a window itself: so the state that must hold from the
+// first map (above others, out of the taskbar) is written on the unmapped window now.
+void preset_window_manager_state(GtkWidget* widget, const WindowSpec& spec) {
+    GdkWindow* gdk = gtk_widget_get_window(widget);
+    if (!gdk || !GDK_IS_X11_WINDOW(gdk)) return;
+    GdkDisplay* display = gdk_window_get_display(gdk);
+    std::vector<Atom> states;
+    if (spec.always_on_top) states.push_back(gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_ABOVE"));
+    if (spec.skip_taskbar)
+        states.push_back(gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE_SKIP_TASKBAR"));
+    if (states.empty()) return;
+    XChangeProperty(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gdk),
+                    gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(states.data()), int(states.size()));
+}
 
 struct WindowBinding {
     DesktopApp* app;
@@ -548,10 +566,12 @@ void DesktopApp::create_window(const WindowSpec& spec) {
     std::string address = std::string(kOrigin) + "/" + spec.page;
     webkit_web_view_load_uri(view, address.c_str());
     gtk_widget_show(GTK_WIDGET(view));
-    if (spec.visible)
+    if (spec.visible) {
         gtk_widget_show(widget);
-    else
+    } else {
         gtk_widget_realize(widget);
+        preset_window_manager_state(widget, spec);
+    }
 }
 
 int DesktopApp::run() {

@@ -16,6 +16,10 @@ overlay_id="$(window_by_title "$OVERLAY_TITLE")" || { fail "overlay window exist
 geometry() { xwininfo -id "$1" | awk -F: '/Width|Height|Map State/ { gsub(/ /, "", $2); printf "%s ", $2 }'; }
 check "main is 1280x800 and mapped" test "$(geometry "$main_id")" = "1280 800 IsViewable "
 check "overlay is 800x600 and not mapped" test "$(geometry "$overlay_id")" = "800 600 IsUnMapped "
+check "overlay will stay above others and out of the taskbar once shown" bash -c \
+  "xprop -id $overlay_id _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE && xprop -id $overlay_id _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR"
+check "main is in the taskbar and not above others" bash -c \
+  "! xprop -id $main_id _NET_WM_STATE | grep -q '_NET_WM_STATE_ABOVE\|_NET_WM_STATE_SKIP_TASKBAR'"
 check "overlay lets the pointer through" test "$(input_rectangles "$overlay_id")" = 0
 check "main has no frame" bash -c "xprop -id $main_id _MOTIF_WM_HINTS | grep -q '0x2, 0x0, 0x0'"
 check "main has a 32-bit visual" bash -c "xwininfo -id $main_id | grep -q 'Depth: 32'"
