@@ -84,15 +84,26 @@ std::uint32_t read_be32(const std::uint8_t* p) {
     return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
 }
 
-struct PngReader {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pos;
-    char message[200];
+// One PNG read in two steps (header, then rows). libpng reports errors by longjmp, so each step
+// is a function that holds only plain C data and sets its own return point.
+struct PngRead {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    std::size_t pos = 0;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::size_t row_bytes = 0;
+    char message[200] = {};
+
+    ~PngRead() {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    }
 };
 
 void png_on_error(png_structp png, png_const_charp msg) {
-    auto* r = static_cast<PngReader*>(png_get_error_ptr(png));
+    auto* r = static_cast<PngRead*>(png_get_error_ptr(png));
     std::snprintf(r->message, sizeof r->message, "%s", msg ? msg : "PNG error");
     png_longjmp(png, 1);
 }
@@ -100,52 +111,47 @@ void png_on_error(png_structp png, png_const_charp msg) {
 void png_on_warning(png_structp, png_const_charp) {}
 
 void png_read_memory(png_structp png, png_bytep out, png_size_t n) {
-    auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
+    auto* r = static_cast<PngRead*>(png_get_io_ptr(png));
     if (n > r->size - r->pos) png_error(png, "truncated PNG data (unexpected end of file)");
     std::memcpy(out, r->data + r->pos, n);
     r->pos += n;
 }
 
-// Reads every row and the chunks after the image data, keeping one row. Only plain C data lives
-// in this frame, since libpng reports errors by longjmp.
-bool png_scan(PngReader* r, std::uint32_t* width, std::uint32_t* height, bool* too_large) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r, png_on_error, png_on_warning);
-    if (!png) {
+// Reads the chunks up to the image data. With `to_rgba` the rows come out as 8-bit RGBA, the
+// samples as stored (no gamma or colour-space conversion).
+bool png_read_header(PngRead* r, bool to_rgba) {
+    r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r, png_on_error, png_on_warning);
+    if (r->png) r->info = png_create_info_struct(r->png);
+    if (!r->png || !r->info) {
         std::snprintf(r->message, sizeof r->message, "out of memory");
         return false;
     }
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        std::snprintf(r->message, sizeof r->message, "out of memory");
-        return false;
+    if (setjmp(png_jmpbuf(r->png))) return false;
+    png_set_user_limits(r->png, 0x7FFFFFFF, 0x7FFFFFFF);
+    png_set_read_fn(r->png, r, png_read_memory);
+    png_read_info(r->png, r->info);
+    r->width = png_get_image_width(r->png, r->info);
+    r->height = png_get_image_height(r->png, r->info);
+    if (to_rgba) {
+        png_set_expand(r->png);
+        png_set_scale_16(r->png);
+        png_set_gray_to_rgb(r->png);
+        png_set_add_alpha(r->png, 0xFF, PNG_FILLER_AFTER);
     }
-    png_bytep volatile row = nullptr;
-    if (setjmp(png_jmpbuf(png))) {
-        std::free(row);
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
-    png_set_read_fn(png, r, png_read_memory);
-    png_read_info(png, info);
-    *width = png_get_image_width(png, info);
-    *height = png_get_image_height(png, info);
-    if (!check_size(Format::Png, *width, *height).ok()) {
-        *too_large = true;
-        png_destroy_read_struct(&png, &info, nullptr);
-        return false;
-    }
-    const int passes = png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    row = static_cast<png_bytep>(std::malloc(png_get_rowbytes(png, info)));
-    if (!row) png_error(png, "out of memory");
+    png_set_interlace_handling(r->png);
+    png_read_update_info(r->png, r->info);
+    r->row_bytes = png_get_rowbytes(r->png, r->info);
+    return true;
+}
+
+// Reads every row (all passes of an interlaced image) and the chunks after the image data up to
+// IEND. rows[y] receives row y; a single repeated pointer reads and drops the pixels.
+bool png_read_rows(PngRead* r, png_bytep* rows) {
+    if (setjmp(png_jmpbuf(r->png))) return false;
+    const int passes = png_set_interlace_handling(r->png);
     for (int pass = 0; pass < passes; ++pass)
-        for (std::uint32_t y = 0; y < *height; ++y) png_read_row(png, row, nullptr);
-    png_read_end(png, nullptr);
-    std::free(row);
-    row = nullptr;
-    png_destroy_read_struct(&png, &info, nullptr);
+        for (std::uint32_t y = 0; y < r->height; ++y) png_read_row(r->png, rows[y], nullptr);
+    png_read_end(r->png, nullptr);
     return true;
 }
 
@@ -157,53 +163,30 @@ Status check_png_claim(std::span<const std::uint8_t> b) {
 
 Result<ImageSize> measure_png(std::span<const std::uint8_t> bytes) {
     QV_TRY_STATUS(check_png_claim(bytes));
-    PngReader r{bytes.data(), bytes.size(), 0, {}};
-    std::uint32_t w = 0, h = 0;
-    bool too_large = false;
-    if (!png_scan(&r, &w, &h, &too_large)) {
-        if (too_large) return check_size(Format::Png, w, h).take_error();
-        return err(r.message);
-    }
-    return ImageSize{w, h};
-}
-
-// Walks the chunk list (lengths only, no data) up to IEND.
-Status check_png_chunks(std::span<const std::uint8_t> b) {
-    std::size_t pos = 8;
-    while (b.size() - pos >= 12) {
-        const std::uint64_t length = read_be32(b.data() + pos);
-        if (length > 0x7FFFFFFF) return err("invalid PNG chunk length");
-        if (length + 12 > b.size() - pos) return err("truncated PNG data (chunk runs past the end of file)");
-        if (std::memcmp(b.data() + pos + 4, "IEND", 4) == 0) return {};
-        pos += 12 + length;
-    }
-    return err("truncated PNG data (no IEND chunk)");
+    PngRead r;
+    r.data = bytes.data();
+    r.size = bytes.size();
+    if (!png_read_header(&r, false)) return err(r.message);
+    QV_TRY_STATUS(check_size(Format::Png, r.width, r.height));
+    std::vector<std::uint8_t> row(r.row_bytes);
+    std::vector<png_bytep> rows(r.height, row.data());
+    if (!png_read_rows(&r, rows.data())) return err(r.message);
+    return ImageSize{r.width, r.height};
 }
 
 Result<Image> decode_png(std::span<const std::uint8_t> bytes) {
     QV_TRY_STATUS(check_png_claim(bytes));
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-        std::string message = png.message;
-        png_image_free(&png);
-        return err(message);
-    }
-    if (auto size = check_size(Format::Png, png.width, png.height); !size.ok()) {
-        png_image_free(&png);
-        return size.take_error();
-    }
-    png.format = PNG_FORMAT_RGBA;
-    Image image{png.width, png.height, {}};
-    image.rgba.resize(std::size_t{png.width} * png.height * 4);
-    if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
-        std::string message = png.message;
-        png_image_free(&png);
-        return err(message);
-    }
-    // The simplified reader may stop after the image data; the rest of the file must be there too.
-    QV_TRY_STATUS(check_png_chunks(bytes));
+    PngRead r;
+    r.data = bytes.data();
+    r.size = bytes.size();
+    if (!png_read_header(&r, true)) return err(r.message);
+    QV_TRY_STATUS(check_size(Format::Png, r.width, r.height));
+    if (r.row_bytes != std::size_t{r.width} * 4) return err("unexpected PNG row layout");
+    Image image{r.width, r.height, {}};
+    image.rgba.resize(r.row_bytes * r.height);
+    std::vector<png_bytep> rows(r.height);
+    for (std::uint32_t y = 0; y < r.height; ++y) rows[y] = image.rgba.data() + y * r.row_bytes;
+    if (!png_read_rows(&r, rows.data())) return err(r.message);
     return image;
 }
 
@@ -250,15 +233,6 @@ Result<Image> decode_webp(std::span<const std::uint8_t> bytes) {
 }
 
 // ---- formats of stb_image ------------------------------------------------------------------
-
-// stb_image fills missing JPEG data with zeros instead of failing: insist on the end marker.
-Status check_jpeg_complete(std::span<const std::uint8_t> b) {
-    std::size_t end = b.size();
-    while (end > 2 && b[end - 1] == 0) --end;  // zero padding after the end marker is common
-    for (std::size_t i = end; i >= 2; --i)
-        if (b[i - 2] == 0xFF && b[i - 1] == 0xD9) return {};
-    return err("truncated JPEG data (no end-of-image marker)");
-}
 
 // stb_image reads missing PNM samples as zeros: the header's size must be backed by data.
 Status check_pnm_complete(std::span<const std::uint8_t> b) {
@@ -349,7 +323,6 @@ Result<Image> decode_stb(Format format, std::span<const std::uint8_t> bytes) {
     if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &channels))
         return err(std::string("invalid image header: ") + stbi_failure_reason());
     QV_TRY_STATUS(check_size(format, static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)));
-    if (format == Format::Jpeg) QV_TRY_STATUS(check_jpeg_complete(bytes));
     if (format == Format::Pnm) QV_TRY_STATUS(check_pnm_complete(bytes));
     if (format == Format::Bmp) QV_TRY_STATUS(check_bmp_complete(bytes));
     if (format == Format::Gif) QV_TRY_STATUS(check_gif_complete(bytes));

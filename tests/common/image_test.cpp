@@ -17,7 +17,8 @@ Bytes fixture(const std::string& name) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-// The fixtures are 5 x 3 images with pixel (x, y) = (40x + 10, 60y + 20, 200 - 30x), opaque.
+// The fixtures are 5 x 3 images (PNG as palette, interlaced, with a gamma of 1.0 that must not
+// change the samples, and 16-bit RGBA) with pixel (x, y) = (40x + 10, 60y + 20, 200 - 30x), opaque.
 std::array<int, 4> expected_pixel(int x, int y) { return {40 * x + 10, 60 * y + 20, 200 - 30 * x, 255}; }
 
 std::array<int, 4> pixel_of(const ImageView& v, int x, int y) {
@@ -30,8 +31,10 @@ struct Fixture {
     int tolerance;  // 0 for lossless formats
 };
 const Fixture kFixtures[] = {
-    {"pattern.png", 0}, {"pattern.bmp", 0}, {"pattern.gif", 0},
+    {"pattern.png", 0}, {"pattern_interlaced.png", 0}, {"pattern_gamma.png", 0}, {"pattern16.png", 0},
+    {"pattern.bmp", 0}, {"pattern.gif", 0},
     {"pattern.webp", 0}, {"pattern.ppm", 0}, {"pattern.jpg", 24},
+    {"pattern_progressive.jpg", 24},
 };
 
 TEST(Image, DecodesEveryFormatFromItsSignature) {
@@ -73,6 +76,23 @@ TEST(Image, RefusesTruncatedFiles) {
             }
         }
     }
+}
+
+TEST(Image, RefusesATruncatedJpegWhoseThumbnailIsComplete) {
+    Bytes jpeg = fixture("pattern.jpg");
+    // An APP1 segment holding a whole JPEG (end marker included), as camera files carry.
+    Bytes with_thumbnail = {0xFF, 0xD8, 0xFF, 0xE1};
+    const std::size_t length = jpeg.size() + 2;
+    with_thumbnail.push_back(static_cast<std::uint8_t>(length >> 8));
+    with_thumbnail.push_back(static_cast<std::uint8_t>(length));
+    with_thumbnail.insert(with_thumbnail.end(), jpeg.begin(), jpeg.end());
+    with_thumbnail.insert(with_thumbnail.end(), jpeg.begin() + 2, jpeg.end());
+    auto whole = decode_image(with_thumbnail);
+    ASSERT_TRUE(whole.ok()) << whole.error();
+    EXPECT_EQ(whole->width, 5u);
+    Bytes cut(with_thumbnail.begin(), with_thumbnail.end() - 20);
+    EXPECT_FALSE(decode_image(cut).ok());
+    EXPECT_FALSE(measure_image(cut).ok());
 }
 
 TEST(Image, RefusesCorruptPngData) {
