@@ -1,0 +1,49 @@
+import { afterEach, beforeEach, expect, it } from "vitest";
+import { userEvent } from "vitest/browser";
+import { setTransport } from "../shell/bridge";
+import { I18nProvider } from "../shell/I18nContext";
+import { AppStoreProvider, createAppStore, type AppStore } from "../shell/store";
+import { FakeTransport } from "../testing/fakeTransport";
+import { render, settle, unmountAll } from "../testing/render";
+import { DocumentThumbnailStrip } from "./FrameSlots";
+import { openPdfDocument } from "./pdfDocument";
+import { pdfBytes } from "./testing/fixtures";
+
+let store: AppStore;
+
+beforeEach(() => {
+  setTransport(new FakeTransport());
+  store = createAppStore();
+});
+
+afterEach(unmountAll);
+
+it("fills a 300-page PDF's thumbnails one by one while clicks still work", { timeout: 120_000 }, async () => {
+  const doc = await openPdfDocument(await pdfBytes(300));
+  await settle(() => store.getState().handlePdfLoaded(doc, "big.pdf"));
+  const root = await render(
+    <AppStoreProvider store={store}>
+      <I18nProvider uiLang="KO" setUiLang={() => {}}>
+        <div style={{ height: 700, display: "flex" }}>
+          <DocumentThumbnailStrip />
+        </div>
+      </I18nProvider>
+    </AppStoreProvider>,
+  );
+  const filled = () => root.querySelectorAll("[data-testid=thumb-picture]").length;
+  const seen = new Set<number>();
+  const position = () => store.getState().pages.findIndex((p) => p.id === store.getState().currentPageId) + 1;
+
+  // while the strip is still filling, the next button moves on at once
+  while (filled() < 5) await settle(() => new Promise((r) => setTimeout(r, 20)));
+  await settle(() => userEvent.click(root.querySelector("[data-testid=strip-next]")!));
+  expect(position()).toBe(2);
+  expect(filled()).toBeLessThan(300);
+
+  while (filled() < 300) {
+    seen.add(filled());
+    await settle(() => new Promise((r) => setTimeout(r, 50)));
+  }
+  // the pictures arrived in many steps, not all at the end
+  expect(seen.size).toBeGreaterThan(10);
+});
