@@ -9,7 +9,11 @@ export default defineConfig({
   plugins: [react(), tailwindcss()],
   // Pre-bundle up front: a re-optimisation in the middle of a run would load a second React.
   optimizeDeps: {
-    include: ["react", "react-dom", "react-dom/client", "react/jsx-dev-runtime", "zustand", "lucide-react"],
+    include: [
+      "react", "react-dom", "react-dom/client", "react/jsx-dev-runtime", "zustand", "lucide-react",
+      "zustand/react/shallow", "@dnd-kit/core", "@dnd-kit/sortable", "@dnd-kit/utilities", "motion/react",
+      "fflate", "pdf-lib", "pdfjs-dist/legacy/build/pdf.mjs",
+    ],
   },
   test: {
     include: ["**/*.browser.test.{ts,tsx}"],
