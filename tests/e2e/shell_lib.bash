@@ -28,7 +28,7 @@ start_display() {
   PIDS+=($!)
   for _ in $(seq 100); do [[ -s "$fifo" ]] && break; sleep 0.05; done
   export DISPLAY=":$(head -n1 "$fifo")"
-  openbox --sm-disable --config-file /dev/null >"$WORK/openbox.log" 2>&1 &
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
   PIDS+=($!)
   for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
   export XDG_RUNTIME_DIR="$WORK/run" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config"
@@ -79,3 +79,6 @@ xext.XShapeGetRectangles(display, int(sys.argv[1], 16), SHAPE_INPUT, ctypes.byre
 print(count.value)
 PY
 }
+
+# True when the build embeds the real front end rather than the small built-in page.
+embeds_front_end() { grep -q '^QORVEL_WEB:BOOL=ON' "$BIN/CMakeCache.txt" 2>/dev/null; }

@@ -77,6 +77,13 @@ check("the pages know their windows", sorted(labels) == ["main", "overlay"], lab
 check("the pages are served from app://localhost",
       all(in_page(h, "return location.href") == "app://localhost/index.html" for h in handles))
 
+# A probe of our own in each page keeps what the shell dispatches there, whatever the page is.
+for h in handles:
+    in_page(h, """window.__probeEvents = [];
+      var set = window.__QORVEL__.listeners.get('deep-link://new-url') || new Set();
+      set.add(function (payload) { window.__probeEvents.push({ event: 'deep-link://new-url', payload: payload }); });
+      window.__QORVEL__.listeners.set('deep-link://new-url', set);""")
+
 # The transport: answers, refusals and argument errors as the page sees them.
 settle = """var done = arguments[arguments.length - 1];
 Promise.allSettled(arguments[0].map(function (c) { return window.__QORVEL__.invoke(c[0], c[1]); }))
@@ -163,7 +170,7 @@ for args in [(link,), (), ("qorvel://a", "qorvel://b"), ("https://example.com/",
     rc, took = later_start(*args)
     check("later start %s ends with 0 within seconds" % (list(args),), rc == 0 and took < 5, (rc, took))
 time.sleep(0.5)
-events = "return window.__qorvelEvents.filter(function (e) { return e.event === 'deep-link://new-url'; }).map(function (e) { return e.payload; });"
+events = "return window.__probeEvents.filter(function (e) { return e.event === 'deep-link://new-url'; }).map(function (e) { return e.payload; });"
 for page in ("main", "overlay"):
     got = in_page(labels[page], events)
     check("%s received the one link once" % page, got == [[link]], got)
