@@ -35,24 +35,37 @@ double scale_of(platform::Window& w) {
 }  // namespace
 
 void DockFollower::tick(const LayoutState& layout) {
-    place_overlay(layout);
+    // The main window's geometry and the pointer are read once per tick and shared by the steps:
+    // each read is a round trip (to the event loop, or to the X server), and a tick works on one
+    // picture of the desktop anyway.
+    const bool following = layout.lens_active || layout.scan_on;
+    std::optional<WindowGeometry> main_geometry;
+    double scale = 1.0;
+    if (following) {
+        main_geometry = geometry_of(main_);
+        if (main_geometry) scale = scale_of(main_);
+    }
+    const bool wants_pointer =
+        layout.lens_active || (following && !layout.boxes_active && layout.open_modal_count == 0);
+    const platform::x11::PointerState pointer = wants_pointer ? read_pointer() : platform::x11::PointerState{};
+
+    place_overlay(layout, main_geometry, scale);
 
     std::optional<SlotRect> slot;
-    if (layout.lens_active || layout.scan_on) {
-        if (auto g = geometry_of(main_)) slot = dock_slot_rect(*g, scale_of(main_), layout.sidebar_width);
-    }
+    if (main_geometry) slot = dock_slot_rect(*main_geometry, scale, layout.sidebar_width);
 
-    follow_pointer(layout, slot);
-    snap_released(layout, slot);
+    follow_pointer(layout, slot, pointer);
+    snap_released(layout, slot, pointer);
 }
 
-platform::x11::PointerState DockFollower::pointer() {
+platform::x11::PointerState DockFollower::read_pointer() {
     if (!x_) return {};
     auto p = x_->pointer();
     return p.ok() ? *p : platform::x11::PointerState{};  // a failed read counts as (0, 0), up
 }
 
-void DockFollower::place_overlay(const LayoutState& layout) {
+void DockFollower::place_overlay(const LayoutState& layout, const std::optional<WindowGeometry>& main,
+                                 double scale) {
     auto overlay = app_.window("overlay");
     if (!overlay) return;
     if (!layout.lens_active) {
@@ -61,9 +74,8 @@ void DockFollower::place_overlay(const LayoutState& layout) {
         last_rect_.reset();
         return;
     }
-    auto g = geometry_of(main_);
-    if (!g) return;
-    auto rect = overlay_rect(*g, scale_of(main_), layout.sidebar_width);
+    if (!main) return;
+    auto rect = overlay_rect(*main, scale, layout.sidebar_width);
     if (!rect || rect == last_rect_) return;
     if (auto handle = overlay->native_handle(); handle.ok() && x_) {
         (void)x_->place_window(*handle, rect->x, rect->y, static_cast<uint32_t>(rect->width),
@@ -75,9 +87,9 @@ void DockFollower::place_overlay(const LayoutState& layout) {
     last_rect_ = rect;
 }
 
-void DockFollower::follow_pointer(const LayoutState& layout, const std::optional<SlotRect>& slot) {
+void DockFollower::follow_pointer(const LayoutState& layout, const std::optional<SlotRect>& slot,
+                                  const platform::x11::PointerState& p) {
     if ((layout.lens_active || layout.scan_on) && !layout.boxes_active && layout.open_modal_count == 0) {
-        const auto p = pointer();
         if (!slot) return;
         const bool ignore = cursor_passes_through(*slot, p.x, p.y);
         if (last_ignore_ != ignore) {
@@ -92,17 +104,14 @@ void DockFollower::follow_pointer(const LayoutState& layout, const std::optional
     }
 }
 
-void DockFollower::snap_released(const LayoutState& layout, const std::optional<SlotRect>& slot) {
+void DockFollower::snap_released(const LayoutState& layout, const std::optional<SlotRect>& slot,
+                                 const platform::x11::PointerState& p) {
     if (!layout.lens_active) {
         button_was_down_ = false;
         return;
     }
-    const auto p = pointer();
     const bool down = p.left_down;
-    if (button_was_down_ && !down && x_) {
-        // The position of this read is the release position.
-        if (slot && slot->contains(p.x, p.y)) snap_foreground(*slot);
-    }
+    if (button_was_down_ && !down && x_ && slot && slot->contains(p.x, p.y)) snap_foreground(*slot);
     button_was_down_ = down;
 }
 

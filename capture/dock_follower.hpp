@@ -26,10 +26,12 @@ public:
     const std::optional<bool>& last_click_through() const { return last_ignore_; }
 
 private:
-    platform::x11::PointerState pointer();
-    void place_overlay(const LayoutState& layout);
-    void follow_pointer(const LayoutState& layout, const std::optional<SlotRect>& slot);
-    void snap_released(const LayoutState& layout, const std::optional<SlotRect>& slot);
+    platform::x11::PointerState read_pointer();
+    void place_overlay(const LayoutState& layout, const std::optional<WindowGeometry>& main, double scale);
+    void follow_pointer(const LayoutState& layout, const std::optional<SlotRect>& slot,
+                        const platform::x11::PointerState& pointer);
+    void snap_released(const LayoutState& layout, const std::optional<SlotRect>& slot,
+                       const platform::x11::PointerState& pointer);
     void snap_foreground(const SlotRect& slot);
 
     platform::App& app_;

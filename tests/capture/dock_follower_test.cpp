@@ -38,7 +38,7 @@ protected:
         app_.add(overlay_);
         follower_ = std::make_unique<DockFollower>(app_, *main_, conn_.get());
         layout_.sidebar_width = kSidebar;
-        mouse("mousemove", "5", "1000");
+        move_to(5, 1000);
     }
     void mouse(const std::string& what, const std::string& a = "", const std::string& b = "") {
         std::vector<std::string> argv{"xdotool", what};
@@ -46,7 +46,22 @@ protected:
         if (!b.empty()) argv.push_back(b);
         ASSERT_EQ(shared_x_server().run(argv), 0);
     }
-    void move_to(int x, int y) { mouse("mousemove", std::to_string(x), std::to_string(y)); }
+    // xdotool's requests may still be queued in the server when it exits: wait until our own
+    // connection sees the pointer where it was put.
+    void move_to(int x, int y) {
+        mouse("mousemove", std::to_string(x), std::to_string(y));
+        ASSERT_TRUE(eventually([&] {
+            auto p = conn_->pointer();
+            return p.ok() && p->x == x && p->y == y;
+        }));
+    }
+    void button(bool down) {
+        mouse(down ? "mousedown" : "mouseup", "1");
+        ASSERT_TRUE(eventually([&] {
+            auto p = conn_->pointer();
+            return p.ok() && p->left_down == down;
+        }));
+    }
     test::XTestWindow::Geometry overlay_geometry() { return overlay_->x().geometry(); }
 
     std::unique_ptr<platform::x11::Connection> conn_;
@@ -233,9 +248,9 @@ protected:
         eventually([&] { return conn_->foreground_window() == std::optional<uint64_t>(app.id()); });
         move_to(x, y);
         testing::internal::CaptureStdout();
-        mouse("mousedown", "1");
+        button(true);
         follower_->tick(layout_);
-        mouse("mouseup", "1");
+        button(false);
         follower_->tick(layout_);
         return testing::internal::GetCapturedStdout();
     }

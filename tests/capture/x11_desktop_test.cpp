@@ -56,18 +56,29 @@ protected:
 };
 
 TEST_F(X11Desktop, PointerPositionAndLeftButton) {
+    // xdotool's requests may still be queued in the server when it exits, hence the waiting.
+    auto pointer_is = [&](int x, int y, bool down) {
+        return eventually([&] {
+            auto p = conn_->pointer();
+            return p.ok() && p->x == x && p->y == y && p->left_down == down;
+        });
+    };
     ASSERT_EQ(server_->run({"xdotool", "mousemove", "123", "456"}), 0);
-    auto p = conn_->pointer();
-    ASSERT_TRUE(p.ok()) << p.error();
-    EXPECT_EQ(p->x, 123);
-    EXPECT_EQ(p->y, 456);
-    EXPECT_FALSE(p->left_down);
+    EXPECT_TRUE(pointer_is(123, 456, false));
     ASSERT_EQ(server_->run({"xdotool", "mousedown", "1"}), 0);
-    EXPECT_TRUE(conn_->pointer()->left_down);
+    EXPECT_TRUE(pointer_is(123, 456, true));
     ASSERT_EQ(server_->run({"xdotool", "mouseup", "1"}), 0);
-    EXPECT_FALSE(conn_->pointer()->left_down);
+    EXPECT_TRUE(pointer_is(123, 456, false));
     // Another button held is not the left one.
     ASSERT_EQ(server_->run({"xdotool", "mousedown", "3"}), 0);
+    ASSERT_TRUE(eventually([&] {
+        Window root, child;
+        int rx, ry, wx, wy;
+        unsigned int mask = 0;
+        XQueryPointer(static_cast<Display*>(conn_->display()), DefaultRootWindow(static_cast<Display*>(conn_->display())),
+                      &root, &child, &rx, &ry, &wx, &wy, &mask);
+        return (mask & Button3Mask) != 0;
+    }));
     EXPECT_FALSE(conn_->pointer()->left_down);
     ASSERT_EQ(server_->run({"xdotool", "mouseup", "3"}), 0);
 }
@@ -207,7 +218,7 @@ TEST(X11NoWindowManager, ForegroundFromFocusAndExactPlacement) {
     XSetInputFocus(a.display(), PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(a.display(), False);
     ASSERT_EQ(server->run({"xdotool", "mousemove", "350", "50"}), 0);
-    EXPECT_EQ(conn.foreground_window(), std::optional<uint64_t>(b.id()));
+    EXPECT_TRUE(eventually([&] { return conn.foreground_window() == std::optional<uint64_t>(b.id()); }));
 
     ASSERT_TRUE(conn.place_window(b.id(), 40, 60, 300, 200, Stacking::Bottom).ok());
     const auto g = b.geometry();

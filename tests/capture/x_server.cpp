@@ -68,8 +68,9 @@ bool wm_ready(const std::string& display) {
 }
 
 // Maps a probe window and waits until the window manager has framed it: then it handles requests.
-bool wm_manages_windows(const std::string& display) {
-    Display* d = XOpenDisplay(display.c_str());
+// The probe's connection stays open with the server: closed, its window ids would be handed to
+// the next client while the window manager may still act on the old windows.
+bool wm_manages_windows(Display* d) {
     if (!d) return false;
     bool framed = false;
     // A map request made while the window manager still starts up can go unanswered: try again
@@ -88,7 +89,6 @@ bool wm_manages_windows(const std::string& display) {
         XDestroyWindow(d, probe);
         XSync(d, False);
     }
-    XCloseDisplay(d);
     return framed;
 }
 
@@ -113,12 +113,14 @@ std::unique_ptr<XServer> XServer::start(bool window_manager, int width, int heig
         server->wm_ = spawn({"openbox", "--sm-disable"}, server->display_);
         for (int i = 0; i < 250 && !wm_ready(server->display_); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        wm_manages_windows(server->display_);
+        server->probe_ = XOpenDisplay(server->display_.c_str());
+        wm_manages_windows(static_cast<Display*>(server->probe_));
     }
     return server;
 }
 
 XServer::~XServer() {
+    if (probe_) XCloseDisplay(static_cast<Display*>(probe_));
     stop(wm_);
     stop(xvfb_);
 }

@@ -26,6 +26,7 @@ private:
     std::string display_;
     pid_t xvfb_ = -1;
     pid_t wm_ = -1;
+    void* probe_ = nullptr;  // Display*
 };
 
 // The one server with a window manager shared by the X tests of this process; DISPLAY points at

@@ -78,10 +78,31 @@ void XTestWindow::paint(const std::vector<Block>& blocks) {
     XSync(dpy_, False);
 }
 
+namespace {
+
+bool managed(Display* d, Window w) {
+    Atom type;
+    int fmt;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_CLIENT_LIST", False), 0, 4096, False,
+                           XA_WINDOW, &type, &fmt, &n, &after, &data) == Success && data) {
+        for (unsigned long i = 0; i < n; ++i) found = found || Window(reinterpret_cast<long*>(data)[i]) == w;
+    }
+    if (data) XFree(data);
+    return found;
+}
+
+}  // namespace
+
 void XTestWindow::destroy() {
     if (!window_) return;
     XDestroyWindow(dpy_, window_);
     XSync(dpy_, False);
+    // Window ids come back to the next client: wait until the window manager has let go of this
+    // one, so that it never acts on a newer window of the same id.
+    eventually([&] { return !managed(dpy_, window_); });
     window_ = 0;
 }
 

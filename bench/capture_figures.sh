@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Figures of the capture side under Xvfb (run by hand or by scripts/bench, not by the tests):
+#   - the docking follower's CPU while nothing changes, over 60 s, in the real program: once with
+#     docking and live mode off, once with both on and the windows still (the follower's thread
+#     alone, and the whole program process including the event loop that answers its queries);
+#   - the window capture's Base64 answer against its floor (XShm grab + PNG encode of the same
+#     area), same run, with a picture on screen (bench_capture_window).
+# Usage: QORVEL_BINARY_DIR=build-folder bash bench/capture_figures.sh [seconds]
+source "$(dirname "$0")/../tests/e2e/shell_lib.bash"
+SECONDS_IDLE="${1:-60}"
+start_display
+
+convert -size 1920x1080 plasma:fractal -blur 0x1 "$WORK/picture.png"
+display -geometry +0+0 -title picture "$WORK/picture.png" >/dev/null 2>&1 &
+PIDS+=($!)
+window_by_title picture >/dev/null
+
+echo "== window capture vs. floor"
+"$BIN/bench/bench_capture_window" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>&1 |
+  grep -E "Benchmark|mean|median|stddev"
+
+PORT="$(free_port)"
+WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && break; sleep 0.05; done
+
+export PORT QORVEL SECONDS_IDLE
+python3 - <<'PY'
+import json, os, re, subprocess, time, urllib.request
+
+base = "http://127.0.0.1:%s" % os.environ["PORT"]
+seconds = float(os.environ["SECONDS_IDLE"])
+tick = os.sysconf("SC_CLK_TCK")
+
+def call(method, path, body=None):
+    data = None if body is None else json.dumps(body).encode()
+    req = urllib.request.Request(base + path, data=data, method=method, headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(req, timeout=120) as r:
+            return json.load(r)["value"]
+    except urllib.error.HTTPError as e:
+        return json.load(e)["value"]
+
+def cpu(stat_path):
+    with open(stat_path) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / tick  # utime + stime
+
+def threads(pid):
+    out = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
+            out[int(tid)] = f.read().strip()
+    return out
+
+sid = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})["sessionId"]
+s = "/session/" + sid
+while len(call("GET", s + "/window/handles")) < 2:
+    time.sleep(0.1)
+handles = call("GET", s + "/window/handles")
+main_handle = None
+for h in handles:
+    call("POST", s + "/window", {"handle": h})
+    for _ in range(100):
+        label = call("POST", s + "/execute/sync", {"script": "return !!window.__QORVEL__ && window.__QORVEL__.label", "args": []})
+        if label:
+            break
+        time.sleep(0.1)
+    if label == "main":
+        main_handle = h
+call("POST", s + "/window", {"handle": main_handle})
+
+def invoke(cmd, args):
+    return call("POST", s + "/execute/async", {"script": """var done = arguments[arguments.length - 1];
+window.__QORVEL__.invoke(arguments[0], arguments[1]).then(function (v) { done(v); }, function (e) { done(String(e)); });""",
+        "args": [cmd, args]})
+
+tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+main_id = next(l.split()[0] for l in tree.splitlines() if '"Qorvel — 만화 번역 뷰어":' in l)
+pid = int(re.search(r"= (\d+)", subprocess.run(["xprop", "-id", main_id, "_NET_WM_PID"], capture_output=True, text=True).stdout).group(1))
+
+# The follower is the one thread of ours that wakes every 20 ms: the unnamed thread (named after
+# the program) other than the main thread with the most context switches.
+def follower_tid():
+    best, most = None, -1
+    for tid, name in threads(pid).items():
+        if tid == pid or name != os.path.basename(os.environ["QORVEL"])[:15]:
+            continue
+        with open("/proc/%d/task/%d/status" % (pid, tid)) as f:
+            switches = int(re.search(r"voluntary_ctxt_switches:\s+(\d+)", f.read()).group(1))
+        if switches > most:
+            best, most = tid, switches
+    return best
+
+def measure(what):
+    time.sleep(3)
+    tid = follower_tid()
+    t0, p0, f0 = time.monotonic(), cpu("/proc/%d/stat" % pid), cpu("/proc/%d/task/%d/stat" % (pid, tid))
+    time.sleep(seconds)
+    t1, p1, f1 = time.monotonic(), cpu("/proc/%d/stat" % pid), cpu("/proc/%d/task/%d/stat" % (pid, tid))
+    wall = t1 - t0
+    print("%-34s follower thread %.3f %% of one core, whole program process %.3f %% (%.0f s)" %
+          (what, 100 * (f1 - f0) / wall, 100 * (p1 - p0) / wall, wall), flush=True)
+
+print("== follower idle CPU")
+measure("docking and live mode off:")
+invoke("update_sidebar_width", {"width": 400})
+invoke("set_lens_active", {"active": True})
+invoke("toggle_scan_mode", {"scanOn": True})
+measure("docking and live mode on, still:")
+call("DELETE", s)
+PY
