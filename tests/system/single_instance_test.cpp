@@ -1,5 +1,7 @@
 // The single-instance check between real processes: this test process plays the running
 // instance, a second start of this binary plays the later start.
+#include <csignal>
+#include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -304,7 +306,10 @@ TEST_F(SingleInstanceTest, HandOffFromAnotherUserIsRefused) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(4);
-        if (::write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size())) ::_exit(5);
+        // The listener may drop us before the frame is written whole: that is a refusal too.
+        ::signal(SIGPIPE, SIG_IGN);
+        if (::write(fd, frame.data(), frame.size()) != static_cast<ssize_t>(frame.size()))
+            ::_exit(errno == EPIPE || errno == ECONNRESET ? 0 : 5);
         char ack[4];
         ::_exit(::read(fd, ack, sizeof ack) <= 0 ? 0 : 6);  // closed without acknowledgement
     }
