@@ -41,3 +41,13 @@ def make_png(w, h, rgb):
         return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data))
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def make_bmp(w, h, rgb):
+    """An uncompressed 24-bit BMP: large and very compressible, as scanner output often is."""
+    row = bytes(rgb[::-1]) * w
+    row += b"\x00" * ((4 - len(row) % 4) % 4)
+    pixels = row * h
+    header = b"BM" + struct.pack("<IHHI", 54 + len(pixels), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return header + info + pixels

@@ -15,7 +15,7 @@ export PORT QORVEL SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
 python3 - <<'PY'
 import base64, io, json, os, subprocess, sys, time, urllib.request, zipfile
 sys.path.insert(0, os.environ["FIXTURES"])
-from document_fixtures import make_pdf, make_png
+from document_fixtures import make_bmp, make_pdf, make_png
 
 base = "http://127.0.0.1:%s" % os.environ["PORT"]
 failures = 0
@@ -116,9 +116,11 @@ shot("document-pdf")
 
 # A zip of images: the confirmation dialog, then the grid.
 buf = io.BytesIO()
-with zipfile.ZipFile(buf, "w") as z:
-    for name, rgb in [("p10.png", (200, 40, 40)), ("p2.png", (40, 200, 40)), ("../P1.png", (40, 40, 200))]:
+with zipfile.ZipFile(buf, "w", zipfile.ZIP_DEFLATED) as z:
+    for name, rgb in [("p10.png", (200, 40, 40)), ("../P1.png", (40, 40, 200))]:
         z.writestr(name, make_png(120, 160, rgb))
+    # several MB that deflate well: the zip reader inflates such entries off the page's thread
+    z.writestr("scans/p2.bmp", make_bmp(1200, 1600, (40, 200, 40)))
 sync("window.__qorvelStore.getState().handleClear(); return true;")
 run(LOAD, base64.b64encode(buf.getvalue()).decode(), "comic.zip", "application/zip")
 dialog = wait_for("var d = document.querySelector('[data-testid=confirm-dialog]'); return d && d.innerText;")
@@ -127,8 +129,10 @@ shot("document-zip-confirm")
 ok = call("POST", s + "/element", {"using": "css selector", "value": "[data-testid=confirm-ok]"})
 call("POST", s + "/element/%s/click" % list(ok.values())[0], {})
 check("the zip loads", wait_for("return window.__loadDone"))
-state = sync("var s = window.__qorvelStore.getState(); return { files: s.uploadedFiles.map(function (f) { return f.name; }), mode: s.viewerMode };")
-check("one group in natural order and the grid on", state == {"files": ["comic.zip (3장)"], "mode": "grid"}, state)
+state = sync("var s = window.__qorvelStore.getState(); return { files: s.uploadedFiles.map(function (f) { return f.name; }), mode: s.viewerMode, "
+             "sizes: s.pages.map(function (p) { return [p.pageNumInFile, p.width, p.height]; }) };")
+check("one group in natural order and the grid on",
+      state == {"files": ["comic.zip (3장)"], "mode": "grid", "sizes": [[1, 120, 160], [2, 1200, 1600], [3, 120, 160]]}, state)
 tiles = wait_for("var n = document.querySelectorAll('[data-testid=grid-picture]').length; return n === 3 && n;")
 check("the grid shows three tiles", tiles == 3, tiles)
 shot("document-zip-grid")
