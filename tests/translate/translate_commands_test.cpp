@@ -160,6 +160,34 @@ TEST(PdfTextTranslate, RejectsABadItemBeforeAnyLine) {
     EXPECT_EQ(server.request_count(), 0u);
 }
 
+TEST(TranslateCommands, RejectBadArgumentsBeforeAnyStep) {
+    LoopbackServer server;
+    const json region = {{"x", 0}, {"y", 0}, {"w", 1}, {"h", 1}};
+    const struct {
+        const char* command;
+        json args;
+        const char* key;
+    } cases[] = {
+        {"translate_image_b64", {{"targetLang", "KO"}}, "imageB64"},
+        {"translate_image_b64", {{"imageB64", "QUJD"}, {"targetLang", 1}}, "targetLang"},
+        {"translate_image_b64", {{"imageB64", nullptr}, {"targetLang", "KO"}}, "imageB64"},
+        {"detect_boxes_only", {{"imageB64", json::array()}}, "imageB64"},
+        {"pdf_text_translate", {{"items", json::object()}, {"targetLang", "KO"}}, "items"},
+        {"pdf_text_translate", {{"items", json::array()}}, "targetLang"},
+        {"translate_image_regions", {{"imageB64", "QUJD"}, {"targetLang", "KO"}}, "regions"},
+        {"translate_image_regions", {{"imageB64", "QUJD"}, {"regions", json::array({region, {{"x", "1"}}})}, {"targetLang", "KO"}}, "regions"},
+        {"translate_image_regions", {{"imageB64", "QUJD"}, {"regions", json::array({region})}}, "targetLang"},
+    };
+    for (const auto& c : cases) {
+        auto run = invoke(server, c.command, c.args);
+        EXPECT_FALSE(run.ok) << c.command;
+        const std::string expected = std::string("invalid args `") + c.key + "` for command `" + c.command + "`";
+        EXPECT_TRUE(run.error().starts_with(expected)) << run.error();
+        EXPECT_TRUE(run.lines.empty()) << c.command;
+    }
+    EXPECT_EQ(server.request_count(), 0u);
+}
+
 // ---- partial re-translation -------------------------------------------------------------------
 
 TEST(TranslateRegions, RefusesAnEmptyListBeforeLookingAtTheImage) {
