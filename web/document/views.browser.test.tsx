@@ -202,6 +202,22 @@ describe("thumbnail strip", () => {
     expect(fileNames()).toEqual(["a", "b", "c"]); // the files keep their order; only pages moved
   });
 
+  it("while a translation runs: no drag and no previous/next, but clicks and right-click delete still work", async () => {
+    await addImages(["a", "b", "c"]);
+    await settle(() => store.setState({ translating: true } as never));
+    await mount(<DocumentThumbnailStrip />);
+    const order = s().pages.map((p) => p.id);
+    await settle(() => userEvent.hover(all("thumb")[0]!));
+    await pointerDrag(all("thumb-grip")[0]!, all("thumb")[2]!);
+    await settle();
+    expect(s().pages.map((p) => p.id)).toEqual(order);
+    await settle(() => userEvent.click(all("thumb")[0]!));
+    expect(currentIndex()).toBe(0);
+    expect((get("strip-next") as HTMLButtonElement).disabled).toBe(true);
+    await settle(() => userEvent.click(all("thumb")[2]!, { button: "right" }));
+    expect(fileNames()).toEqual(["a", "b"]);
+  });
+
   it("shows only the active file's pages when a PDF is loaded, and counts all pages", async () => {
     await addImages(["capture"]);
     const doc = await openPdfDocument(await pdfBytes(3));
