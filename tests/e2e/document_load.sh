@@ -36,6 +36,7 @@ def check(what, ok, detail=""):
 
 def shot(name):
     if os.environ["SHOTS"]:
+        time.sleep(0.5)  # let the dialog and strip animations end
         subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
 
 session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
