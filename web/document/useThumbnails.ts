@@ -38,6 +38,7 @@ export function useThumbnails(pages: readonly DocPage[], options: ThumbnailOptio
           try {
             picture = await renderPdfPageToJpeg(page.source.doc, page.source.pageNum, scale, quality);
           } catch (error) {
+            if (overtaken) return; // e.g. its document was closed with its file meanwhile
             console.error(logTag, page.id, error);
             continue;
           }
