@@ -320,6 +320,40 @@ gboolean DesktopApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
     return FALSE;
 }
 
+// A value as JSON.stringify would give it, read back; nullopt where it gives nothing (undefined).
+std::optional<nlohmann::json> json_of(JSCValue* value) {
+    char* text = jsc_value_to_json(value, 0);
+    if (!text) return std::nullopt;
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    g_free(text);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
+}
+
+// The call's arguments. The strings of an arguments object (an image's Base64 may be many
+// megabytes) are copied straight out of the engine; everything else goes through JSON.
+nlohmann::json arguments_of(JSCValue* arg) {
+    if (jsc_value_is_undefined(arg) || jsc_value_is_null(arg)) return nlohmann::json::object();
+    if (!jsc_value_is_object(arg) || jsc_value_is_array(arg)) return json_of(arg).value_or(nlohmann::json::object());
+    nlohmann::json out = nlohmann::json::object();
+    gchar** names = jsc_value_object_enumerate_properties(arg);
+    for (gchar** name = names; name && *name; ++name) {
+        JSCValue* value = jsc_value_object_get_property(arg, *name);
+        if (jsc_value_is_string(value)) {
+            GBytes* bytes = jsc_value_to_string_as_bytes(value);
+            gsize size = 0;
+            const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+            out[*name] = std::string(data ? data : "", size);
+            g_bytes_unref(bytes);
+        } else if (auto json = json_of(value)) {
+            out[*name] = std::move(*json);
+        }
+        g_object_unref(value);
+    }
+    g_strfreev(names);
+    return out;
+}
+
 gboolean DesktopApp::on_script_message(WebKitUserContentManager*, JSCValue* message,
                                        WebKitScriptMessageReply* reply, gpointer data) {
     auto* binding = static_cast<WindowBinding*>(data);
@@ -346,14 +380,7 @@ void DesktopApp::on_message(GtkPageWindow& window, JSCValue* message, WebKitScri
         }
         g_object_unref(cmd);
         JSCValue* arg = jsc_value_object_get_property(message, "args");
-        if (!jsc_value_is_undefined(arg) && !jsc_value_is_null(arg)) {
-            char* json = jsc_value_to_json(arg, 0);
-            if (json) {
-                args = nlohmann::json::parse(json, nullptr, false);
-                g_free(json);
-                if (args.is_discarded()) args = nlohmann::json::object();
-            }
-        }
+        args = arguments_of(arg);
         g_object_unref(arg);
     }
 

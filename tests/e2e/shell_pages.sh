@@ -107,6 +107,18 @@ for page in ("main", "overlay"):
     for (c, want), have in zip(cases, got):
         check("%s: %s %s answers %s" % (page, c[0], json.dumps(c[1]), want), have == want, have)
 
+# Arguments as the page writes them: undefined is a missing key, text outside ASCII arrives as is.
+got = in_page(labels["main"], """var done = arguments[0];
+Promise.allSettled([window.__QORVEL__.invoke('window_action', {action: undefined}),
+                    window.__QORVEL__.invoke('update_sidebar_width', {width: 'é😀'}),
+                    window.__QORVEL__.invoke('window_action')])
+  .then(function (r) { done(r.map(function (x) { return x.status === 'fulfilled' ? ['ok', x.value] : ['err', x.reason]; })); });""",
+              asynchronous=True)
+check("undefined, text outside ASCII and no arguments at all", got == [
+    ["err", "invalid args `action` for command `window_action`: command window_action missing required key action"],
+    ["err", "invalid args `width` for command `update_sidebar_width`: invalid type: string \"é😀\", expected f64"],
+    ["err", "invalid args `action` for command `window_action`: command window_action missing required key action"]], got)
+
 # A large argument travels whole.
 big = in_page(labels["main"], """var done = arguments[0]; var text = 'x'.repeat(4 << 20);
 window.__QORVEL__.invoke('window_action', {action: text}).then(function (v) { done(['ok', v]); }, function (e) { done(['err', e]); });""",
