@@ -17,6 +17,11 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
 #define STB_IMAGE_STATIC
+// Zeroed allocations: on corrupt data stb_image can read tables the file never defined, which
+// then hold zeros (a deterministic, in-bounds failure) instead of leftover heap contents.
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(p, size) std::realloc(p, size)
+#define STBI_FREE(p) std::free(p)
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
 #define STBI_ONLY_JPEG
@@ -234,6 +239,53 @@ Result<Image> decode_webp(std::span<const std::uint8_t> bytes) {
 
 // ---- formats of stb_image ------------------------------------------------------------------
 
+// The segments of a JPEG file, walked without decoding: their lengths, the entropy-coded data
+// after each scan header, up to the end-of-image marker. Huffman tables are checked here because
+// the stb_image decoder trusts their symbol counts (more than 256 symbols overrun its tables).
+Status check_jpeg_segments(std::span<const std::uint8_t> b) {
+    const Error truncated = err("truncated JPEG data");
+    const std::size_t n = b.size();
+    std::size_t pos = 2;  // after SOI
+    while (true) {
+        // The next marker, past fill bytes (and past stray bytes, as decoders do).
+        const void* ff = pos < n ? std::memchr(b.data() + pos, 0xFF, n - pos) : nullptr;
+        if (!ff) return truncated;
+        pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(ff) - b.data());
+        while (pos < n && b[pos] == 0xFF) ++pos;
+        if (pos >= n) return truncated;
+        const std::uint8_t marker = b[pos++];
+        if (marker == 0xD9) return {};
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (n - pos < 2) return truncated;
+        const std::size_t length = (std::size_t{b[pos]} << 8) | b[pos + 1];
+        if (length < 2) return err("corrupt JPEG data (bad segment length)");
+        if (length > n - pos) return truncated;
+        if (marker == 0xC4) {
+            std::size_t at = pos + 2;
+            const std::size_t end = pos + length;
+            while (at < end) {
+                if (end - at < 17) return err("corrupt JPEG data (bad Huffman table)");
+                std::size_t symbols = 0;
+                for (std::size_t i = 1; i <= 16; ++i) symbols += b[at + i];
+                if (symbols > 256 || end - at - 17 < symbols) return err("corrupt JPEG data (bad Huffman table)");
+                at += 17 + symbols;
+            }
+        }
+        pos += length;
+        if (marker != 0xDA) continue;
+        // Entropy-coded data: inside it, FF is followed by 00 (a stuffed byte) or a restart marker.
+        while (true) {
+            const void* next = pos < n ? std::memchr(b.data() + pos, 0xFF, n - pos) : nullptr;
+            if (!next) return truncated;
+            pos = static_cast<std::size_t>(static_cast<const std::uint8_t*>(next) - b.data());
+            if (pos + 1 >= n) return truncated;
+            const std::uint8_t after = b[pos + 1];
+            if (after != 0x00 && !(after >= 0xD0 && after <= 0xD7)) break;
+            pos += 2;
+        }
+    }
+}
+
 // stb_image reads missing PNM samples as zeros: the header's size must be backed by data.
 Status check_pnm_complete(std::span<const std::uint8_t> b) {
     std::size_t pos = 2;
@@ -319,6 +371,8 @@ Status check_gif_complete(std::span<const std::uint8_t> b) {
 Result<Image> decode_stb(Format format, std::span<const std::uint8_t> bytes) {
     if (bytes.size() > 0x7FFFFFFF) return err("image file too large");
     const int length = static_cast<int>(bytes.size());
+    // Checked before stb_image reads any JPEG header, since reading the headers builds the tables.
+    if (format == Format::Jpeg) QV_TRY_STATUS(check_jpeg_segments(bytes));
     int w = 0, h = 0, channels = 0;
     if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &channels))
         return err(std::string("invalid image header: ") + stbi_failure_reason());

@@ -95,6 +95,17 @@ TEST(Image, RefusesATruncatedJpegWhoseThumbnailIsComplete) {
     EXPECT_FALSE(measure_image(cut).ok());
 }
 
+TEST(Image, RefusesJpegHuffmanTablesWithTooManySymbols) {
+    Bytes jpeg = fixture("pattern.jpg");
+    std::size_t dht = 2;
+    while (dht + 1 < jpeg.size() && !(jpeg[dht] == 0xFF && jpeg[dht + 1] == 0xC4)) ++dht;
+    ASSERT_LT(dht + 21, jpeg.size());
+    for (int i = 0; i < 16; ++i) jpeg[dht + 5 + i] = 0xFF;  // 16 x 255 symbols claimed
+    auto image = decode_image(jpeg);
+    ASSERT_FALSE(image.ok());
+    EXPECT_NE(image.error().find("Huffman"), std::string::npos) << image.error();
+}
+
 TEST(Image, RefusesCorruptPngData) {
     Bytes bytes = fixture("pattern.png");
     // Flip a byte inside the first IDAT chunk's data: its CRC no longer matches.
@@ -121,7 +132,7 @@ void put_be32(Bytes& b, std::uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
 }
 void put_le(Bytes& b, std::uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < n; ++i) b.push_back(i < 4 ? static_cast<std::uint8_t>(v >> (8 * i)) : 0);
 }
 
 // A PNG signature and an IHDR chunk (with its correct CRC) claiming width x height, nothing else.
