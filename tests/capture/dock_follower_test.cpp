@@ -244,12 +244,19 @@ protected:
     std::string release_over(XTestWindow& app, int x, int y) {
         XMoveWindow(app.display(), app.id(), x - 50, y - 50);
         app.map_and_wait();
-        EXPECT_EQ(shared_x_server().run({"xdotool", "windowactivate", "--sync", std::to_string(app.id())}), 0);
-        eventually([&] { return conn_->foreground_window() == std::optional<uint64_t>(app.id()); });
+        // The window manager may still be focusing a window mapped just before: activate until
+        // this one holds the focus.
+        const bool active = eventually([&] {
+            shared_x_server().run({"xdotool", "windowactivate", "--sync", std::to_string(app.id())});
+            return conn_->foreground_window() == std::optional<uint64_t>(app.id());
+        });
+        EXPECT_TRUE(active) << "the test window did not become active";
         move_to(x, y);
         testing::internal::CaptureStdout();
         button(true);
         follower_->tick(layout_);
+        // The press makes the window manager focus the window again; the release comes after.
+        eventually([&] { return conn_->foreground_window() == std::optional<uint64_t>(app.id()); });
         button(false);
         follower_->tick(layout_);
         return testing::internal::GetCapturedStdout();
