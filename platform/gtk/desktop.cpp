@@ -42,11 +42,9 @@ T on_loop(std::function<T()> fn) {
     return future.get();
 }
 
-class DesktopApp;
-
 class GtkPageWindow final : public PageWindow, public std::enable_shared_from_this<GtkPageWindow> {
 public:
-    GtkPageWindow(DesktopApp& app, WindowSpec spec) : app_(app), spec_(std::move(spec)) {}
+    explicit GtkPageWindow(WindowSpec spec) : spec_(std::move(spec)) {}
 
     const std::string& label() const override { return spec_.label; }
     const WindowSpec& spec() const { return spec_; }
@@ -176,28 +174,26 @@ private:
         });
     }
 
-    DesktopApp& app_;
     WindowSpec spec_;
     GtkWindow* window_ = nullptr;  // touched on the event loop only
     WebKitWebView* view_ = nullptr;
 };
 
-// A page call in flight: the reply object keeps the page's Promise until it is answered.
-struct PendingReply {
-    WebKitScriptMessageReply* reply;
-
-    static void answer(WebKitScriptMessageReply* reply, JSCContext* context, Result<JsonText> result) {
-        if (result.ok()) {
-            GBytes* bytes = g_bytes_new(result->text.data(), result->text.size());
-            JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
-            g_bytes_unref(bytes);
-            webkit_script_message_reply_return_value(reply, value);
-            g_object_unref(value);
-        } else {
-            webkit_script_message_reply_return_error_message(reply, result.error().c_str());
-        }
-    }
-};
+// The answer to one page call: the pair [succeeded, text], where text is the JSON of the value or
+// the error text. The page script turns it into a resolution or a rejection; both texts travel
+// whole, NUL bytes included.
+void answer_page(WebKitScriptMessageReply* reply, JSCContext* context, Result<JsonText> result) {
+    const std::string& text = result.ok() ? result->text : result.error();
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    GPtrArray* pair = g_ptr_array_new_with_free_func(g_object_unref);
+    g_ptr_array_add(pair, jsc_value_new_boolean(context, result.ok()));
+    g_ptr_array_add(pair, jsc_value_new_string_from_bytes(context, bytes));
+    g_bytes_unref(bytes);
+    JSCValue* value = jsc_value_new_array_from_garray(context, pair);
+    g_ptr_array_unref(pair);
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+}
 
 class DesktopApp final : public App {
 public:
@@ -320,6 +316,16 @@ gboolean DesktopApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
     return FALSE;
 }
 
+// A string value's UTF-8 bytes, whole (NUL bytes included).
+std::string string_of(JSCValue* value) {
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+    std::string out(data ? data : "", data ? size : 0);
+    if (bytes) g_bytes_unref(bytes);
+    return out;
+}
+
 // A value as JSON.stringify would give it, read back; nullopt where it gives nothing (undefined).
 std::optional<nlohmann::json> json_of(JSCValue* value) {
     char* text = jsc_value_to_json(value, 0);
@@ -340,11 +346,7 @@ nlohmann::json arguments_of(JSCValue* arg) {
     for (gchar** name = names; name && *name; ++name) {
         JSCValue* value = jsc_value_object_get_property(arg, *name);
         if (jsc_value_is_string(value)) {
-            GBytes* bytes = jsc_value_to_string_as_bytes(value);
-            gsize size = 0;
-            const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-            out[*name] = std::string(data ? data : "", size);
-            g_bytes_unref(bytes);
+            out[*name] = string_of(value);
         } else if (auto json = json_of(value)) {
             out[*name] = std::move(*json);
         }
@@ -373,11 +375,7 @@ void DesktopApp::on_message(GtkPageWindow& window, JSCValue* message, WebKitScri
     nlohmann::json args = nlohmann::json::object();
     if (jsc_value_is_object(message)) {
         JSCValue* cmd = jsc_value_object_get_property(message, "cmd");
-        if (jsc_value_is_string(cmd)) {
-            char* text = jsc_value_to_string(cmd);
-            name = text;
-            g_free(text);
-        }
+        if (jsc_value_is_string(cmd)) name = string_of(cmd);  // all of it: a NUL byte is part of the name
         g_object_unref(cmd);
         JSCValue* arg = jsc_value_object_get_property(message, "args");
         args = arguments_of(arg);
@@ -392,7 +390,7 @@ void DesktopApp::on_message(GtkPageWindow& window, JSCValue* message, WebKitScri
     PageReply answer = [context, reply, answered](Result<JsonText> result) {
         std::call_once(*answered, [&] {
             auto deliver = [context, reply, result = std::move(result)]() mutable {
-                PendingReply::answer(reply, context, std::move(result));
+                answer_page(reply, context, std::move(result));
                 webkit_script_message_reply_unref(reply);
                 g_object_unref(context);
             };
@@ -551,7 +549,7 @@ void DesktopApp::on_destroy(GtkWidget*, gpointer data) {
 }
 
 void DesktopApp::create_window(const WindowSpec& spec) {
-    auto window = std::make_shared<GtkPageWindow>(*this, spec);
+    auto window = std::make_shared<GtkPageWindow>(spec);
     {
         std::lock_guard lock(mutex_);
         windows_[spec.label] = Entry{window, true};

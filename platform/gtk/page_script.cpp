@@ -4,8 +4,8 @@ namespace qorvel::platform::gtk {
 
 namespace {
 
-// Installed at document start in every page of our scheme. `invoke` answers the shell's JSON
-// text parsed, or rejects with the plain error text. The click listener runs in the bubbling
+// Installed at document start in every page of our scheme. `invoke` resolves with the shell's
+// answer parsed from its JSON text, or rejects with the plain error text. The click listener runs in the bubbling
 // phase, so a page handler that takes the click (preventDefault) keeps it.
 constexpr std::string_view kScript = R"js((function () {
   if (window.__QORVEL__) return;
@@ -16,7 +16,10 @@ constexpr std::string_view kScript = R"js((function () {
     invoke: function (cmd, args) {
       var message = { cmd: String(cmd), args: args === undefined ? {} : args };
       return post.postMessage(message).then(
-        function (text) { return text === undefined || text === null || text === "" ? null : JSON.parse(text); },
+        function (answer) {
+          if (answer[0]) return JSON.parse(answer[1]);
+          throw answer[1];
+        },
         function (e) { throw (e instanceof Error ? e.message : (e && typeof e.message === "string") ? e.message : String(e)); });
     },
     listeners: listeners,

@@ -97,6 +97,7 @@ cases = [
     (["shell:opener.open_url", {"url": "file:///etc/passwd"}], ["err", "Not allowed to open url file:///etc/passwd"]),
     (["Window_Action", {"action": "close"}], ["err", "Command Window_Action not found"]),
     (["window_action ", {"action": "close"}], ["err", "Command window_action  not found"]),
+    (["window_action\u0000", {"action": "close"}], ["err", "Command window_action\u0000 not found"]),
     (["window_action", {}], ["err", "invalid args `action` for command `window_action`: command window_action missing required key action"]),
     (["window_action", {"action": True}], ["err", "invalid args `action` for command `window_action`: invalid type: boolean `true`, expected a string"]),
     (["window_action", {"action": "restore", "extra": 1}], ["ok", None]),
