@@ -77,6 +77,13 @@ check("the pages know their windows", sorted(labels) == ["main", "overlay"], lab
 check("the pages are served from app://localhost",
       all(in_page(h, "return location.href") == "app://localhost/index.html" for h in handles))
 
+check("the pages are a secure context with crypto.subtle",
+      all(in_page(h, "return window.isSecureContext && !!(window.crypto && crypto.subtle)") is True for h in handles))
+served = in_page(handles[0], """var done = arguments[0];
+fetch('/made/up/path').then(function (r) { return r.text().then(function (t) { done([r.status, r.headers.get('content-type'), t.indexOf('<html') >= 0]); }); },
+                            function (e) { done(String(e)); });""", asynchronous=True)
+check("an unknown path is answered with the page shell", served == [200, "text/html", True], served)
+
 # A probe of our own in each page keeps what the shell dispatches there, whatever the page is.
 for h in handles:
     in_page(h, """window.__probeEvents = [];
