@@ -179,6 +179,47 @@ time.sleep(1)
 check("navigation to another origin is refused", in_page(main, "return location.href") == "app://localhost/index.html")
 check("window.open adds no page", len(call("GET", s + "/window/handles")) == 2)
 
+# The title bar's drag region: a press there starts a window-manager move that follows the pointer.
+def xwin(title):
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    return next(line.split()[0] for line in tree.splitlines() if '"%s":' % title in line)
+
+def origin(wid):
+    info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
+    value = lambda key: int(next(l.split(":")[1] for l in info.splitlines() if key in l))
+    return value("Absolute upper-left X"), value("Absolute upper-left Y")
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True)
+
+main_x = xwin("Qorvel — 만화 번역 뷰어")
+in_page(main, """document.addEventListener('mousedown', function (e) {
+  if (e.button === 0 && e.target.id === 'drag-probe') window.__QORVEL__.invoke('shell:window.start_dragging', {});
+});
+var region = document.createElement('div'); region.id = 'drag-probe';
+region.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:40px;z-index:99999;background:#333';
+document.body.appendChild(region);""")
+time.sleep(0.3)
+x0, y0 = origin(main_x)
+xdotool("mousemove", x0 + 100, y0 + 20, "mousedown", 1)
+time.sleep(0.5)
+for step in range(1, 6):
+    xdotool("mousemove", x0 + 100 + 20 * step, y0 + 20 + 12 * step)
+    time.sleep(0.1)
+xdotool("mouseup", 1)
+time.sleep(0.5)
+check("a press on the drag region moves the window with the pointer", origin(main_x) == (x0 + 100, y0 + 60),
+      (origin(main_x), (x0, y0)))
+
+toggles = in_page(main, """var done = arguments[0], q = window.__QORVEL__, seen = [];
+function wait(ms) { return new Promise(function (r) { setTimeout(r, ms); }); }
+q.invoke('shell:window.toggle_maximize', {}).then(function () { return wait(500); })
+ .then(function () { return q.invoke('shell:window.is_maximized', {}); }).then(function (m) { seen.push(m); })
+ .then(function () { return q.invoke('shell:window.toggle_maximize', {}); }).then(function () { return wait(500); })
+ .then(function () { return q.invoke('shell:window.is_maximized', {}); }).then(function (m) { seen.push(m); done(seen); },
+       function (e) { done(String(e)); });""", asynchronous=True)
+check("toggle_maximize maximizes, then restores", toggles == [True, False], toggles)
+
 # Deep links: only a later start with exactly one qorvel: argument reaches the pages.
 def later_start(*args):
     started = time.monotonic()
