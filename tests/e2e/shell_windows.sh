@@ -23,6 +23,7 @@ check "main is in the taskbar and not above others" bash -c \
 check "overlay lets the pointer through" test "$(input_rectangles "$overlay_id")" = 0
 check "main has no frame" bash -c "xprop -id $main_id _MOTIF_WM_HINTS | grep -q '0x2, 0x0, 0x0'"
 check "main has a 32-bit visual" bash -c "xwininfo -id $main_id | grep -q 'Depth: 32'"
+check "main carries the 32x32 icon" bash -c "xprop -id $main_id _NET_WM_ICON | head -c 200 | grep -q 'Icon (32 x 32)'"
 check "the URL scheme is registered" grep -q 'x-scheme-handler/qorvel=com.qorvel.app.desktop' "$XDG_CONFIG_HOME/mimeapps.list"
 
 # A later start hands off and ends at once, with or without a link.
