@@ -169,6 +169,8 @@ int run_program(int argc, char** argv) {
         } else {
             if (instance.value()->role() == platform::system::InstanceRole::HandedOff) return 0;
             program.instance = std::move(instance).value();
+            // Listening from now on: a hand-off that comes while we start waits for the event loop.
+            listen_for_hand_offs(program);
         }
     }
     program.services.before_restart = [] { program.instance.reset(); };
@@ -188,7 +190,6 @@ int run_program(int argc, char** argv) {
         std::cerr << "running the application failed: cannot open the display" << std::endl;
         end_process(101);
     }
-    listen_for_hand_offs(program);
 
     // 3-5. The state for the commands, the dispatcher, the setup step.
     platform::gtk::Handlers handlers;

@@ -73,5 +73,22 @@ env -u DISPLAY XDG_RUNTIME_DIR="$WORK/run3" timeout 20 "$QORVEL" >/dev/null 2>"$
 rc=$?
 check "a start without a display ends with 101 (got $rc)" test "$rc" = 101
 
+# A later start while the first is still starting (it listens, but has no window yet) hands off
+# too: one instance, one "main".
+mkdir -p "$WORK/run4" && chmod 700 "$WORK/run4"
+XDG_RUNTIME_DIR="$WORK/run4" "$QORVEL" >/dev/null 2>"$WORK/stderr4" &
+APP4=$!
+PIDS+=($APP4)
+for _ in $(seq 200); do [[ -n "$(find "$WORK/run4" -type s 2>/dev/null)" ]] && break; sleep 0.01; done
+XDG_RUNTIME_DIR="$WORK/run4" timeout 20 "$QORVEL" >/dev/null 2>&1
+rc=$?
+check "a start during start-up ends with 0 (got $rc)" test "$rc" = 0
+main4="$(window_by_title "$MAIN_TITLE")"
+sleep 1
+check "and only one main window exists" test "$(xwininfo -root -tree | grep -c "\"$MAIN_TITLE\":")" = 1
+[[ -n "$main4" ]] && wmctrl -i -c "$main4"
+wait_for_exit "$APP4" 10
+check "that instance ends with 0 when main closes (got $EXIT_STATUS)" test "$EXIT_STATUS" = 0
+
 [[ $FAILURES -eq 0 ]] || { echo "$FAILURES check(s) failed"; cat "$WORK/stderr" >&2; exit 1; }
 echo "all checks passed"
