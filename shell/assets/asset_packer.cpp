@@ -5,6 +5,8 @@
 // Each file is compressed with Brotli (quality 11, no dictionary) and appended to OUT_BLOB; OUT_CPP
 // holds the perfect-hash table over the path keys and pulls the blob in with .incbin.
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -85,25 +87,38 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
 
+    // Compress on every core; the slowest files (the script bundles) dominate otherwise.
+    std::vector<std::string> plains(files.size()), stored(files.size());
+    std::vector<char> failed(files.size(), 0);
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < files.size();) {
+            if (!read_file(files[i], plains[i])) {
+                failed[i] = 1;
+                continue;
+            }
+            stored[i] = compress(plains[i]);
+            if (stored[i].empty() && !plains[i].empty()) failed[i] = 2;
+        }
+    };
+    std::vector<std::thread> workers;
+    unsigned count = std::max(1u, std::min(std::thread::hardware_concurrency(), unsigned(files.size())));
+    for (unsigned t = 0; t < count; ++t) workers.emplace_back(work);
+    for (auto& w : workers) w.join();
+
     std::string blob;
     std::vector<Packed> assets;
-    for (const auto& file : files) {
-        std::string plain;
-        if (!read_file(file, plain)) {
-            std::cerr << "qorvel-asset-packer: cannot read " << file << "\n";
-            return 1;
-        }
-        std::string stored = compress(plain);
-        if (stored.empty() && !plain.empty()) {
-            std::cerr << "qorvel-asset-packer: cannot compress " << file << "\n";
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (failed[i]) {
+            std::cerr << "qorvel-asset-packer: cannot " << (failed[i] == 1 ? "read " : "compress ") << files[i] << "\n";
             return 1;
         }
         Packed p;
-        p.key = "/" + fs::relative(file, dist).generic_string();
+        p.key = "/" + fs::relative(files[i], dist).generic_string();
         p.offset = uint32_t(blob.size());
-        p.stored = uint32_t(stored.size());
-        p.plain = uint32_t(plain.size());
-        blob += stored;
+        p.stored = uint32_t(stored[i].size());
+        p.plain = uint32_t(plains[i].size());
+        blob += stored[i];
         assets.push_back(p);
     }
 
