@@ -12,7 +12,7 @@ start_display
 PORT="$(free_port)"
 WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
 PIDS+=($!)
-for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && break; sleep 0.05; done
+wait_for_port "$PORT"
 
 export PORT QORVEL RUNS
 python3 - <<'PY'

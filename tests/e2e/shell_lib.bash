@@ -61,6 +61,19 @@ wait_for_exit() {
   done
 }
 
+# Waits (up to 5 s) until something listens on 127.0.0.1:$1.
+wait_for_port() {
+  python3 - "$1" <<'PY'
+import socket, sys, time
+for _ in range(100):
+    try:
+        socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=1).close()
+        break
+    except OSError:
+        time.sleep(0.05)
+PY
+}
+
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
 # The number of rectangles in a window's input shape (0: the pointer goes through it).

@@ -21,7 +21,7 @@ printf '[Default Applications]\nx-scheme-handler/http=opened-probe.desktop;\nx-s
 PORT="$(free_port)"
 WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
 PIDS+=($!)
-for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && break; sleep 0.05; done
+wait_for_port "$PORT"
 
 export PORT QORVEL
 python3 - <<'PY'
