@@ -27,9 +27,6 @@
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_GIF
 #define STBI_ONLY_BMP
-#define STBI_ONLY_PSD
-#define STBI_ONLY_HDR
-#define STBI_ONLY_PIC
 #define STBI_ONLY_PNM
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
@@ -37,7 +34,7 @@
 namespace qorvel {
 namespace {
 
-enum class Format { Png, Jpeg, Gif, WebP, Bmp, Psd, Hdr, Pnm, Pic, Unknown };
+enum class Format { Png, Jpeg, Gif, WebP, Bmp, Pnm, Unknown };
 
 bool starts_with(std::span<const std::uint8_t> b, std::string_view sig) {
     return b.size() >= sig.size() && std::memcmp(b.data(), sig.data(), sig.size()) == 0;
@@ -49,10 +46,7 @@ Format detect_format(std::span<const std::uint8_t> b) {
     if (starts_with(b, "GIF87a") || starts_with(b, "GIF89a")) return Format::Gif;
     if (b.size() >= 12 && starts_with(b, "RIFF") && std::memcmp(b.data() + 8, "WEBP", 4) == 0) return Format::WebP;
     if (starts_with(b, "BM")) return Format::Bmp;
-    if (starts_with(b, "8BPS")) return Format::Psd;
-    if (starts_with(b, "#?RADIANCE\n") || starts_with(b, "#?RGBE\n")) return Format::Hdr;
     if (starts_with(b, "P5") || starts_with(b, "P6")) return Format::Pnm;
-    if (starts_with(b, "\x53\x80\xF6\x34")) return Format::Pic;
     return Format::Unknown;
 }
 
@@ -63,11 +57,8 @@ std::uint64_t working_bytes_per_pixel(Format f) {
         case Format::WebP: return 4;
         case Format::Jpeg:
         case Format::Pnm: return 7;
-        case Format::Bmp:
-        case Format::Psd:
-        case Format::Pic: return 8;
+        case Format::Bmp: return 8;
         case Format::Gif: return 9;
-        case Format::Hdr: return 20;
         case Format::Unknown: break;
     }
     return 4;
