@@ -1,5 +1,7 @@
 #include "cloud/http_text.hpp"
 
+#include "common/text.hpp"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -313,24 +315,6 @@ std::optional<std::string> charset_of(std::string_view type) {
     }
 }
 
-void append_code_point(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // UTF-8 with each maximal invalid subpart replaced by one U+FFFD.
 std::string decode_utf8(std::string_view in) {
     std::string out;
@@ -392,7 +376,7 @@ std::string decode_utf16(std::string_view in, bool little_endian) {
                 std::uint32_t low = unit(i);
                 if (low >= 0xDC00 && low <= 0xDFFF) {
                     i += 2;
-                    append_code_point(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                    append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                     continue;
                 }
             }
@@ -400,7 +384,7 @@ std::string decode_utf16(std::string_view in, bool little_endian) {
         } else if (u >= 0xDC00 && u <= 0xDFFF) {
             out += kReplacement;
         } else {
-            append_code_point(out, u);
+            append_utf8(out, u);
         }
     }
     if (i < in.size()) out += kReplacement;  // an odd byte at the end
@@ -425,7 +409,7 @@ std::string decode_with_iconv(std::string_view in, Encoding encoding) {
         if (errno == EILSEQ) {
             unsigned char bad = static_cast<unsigned char>(*src);
             // The standard's windows-1252 maps its five unassigned bytes to the C1 controls.
-            if (encoding == Encoding::Windows1252) append_code_point(out, bad);
+            if (encoding == Encoding::Windows1252) append_utf8(out, bad);
             else out += kReplacement;
             ++src;
             --src_left;
@@ -470,22 +454,12 @@ std::string decode_body_text(const std::optional<std::string>& content_type, std
             std::string out;
             for (char c : body) {
                 auto b = static_cast<unsigned char>(c);
-                append_code_point(out, b < 0x80 ? b : 0xF780 + (b - 0x80));
+                append_utf8(out, b < 0x80 ? b : 0xF780 + (b - 0x80));
             }
             return out;
         }
         default: return decode_with_iconv(body, encoding);
     }
-}
-
-std::string first_chars(std::string_view text, std::size_t count) {
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // continuation byte
-        if (seen == count) return std::string(text.substr(0, i));
-        ++seen;
-    }
-    return std::string(text);
 }
 
 }  // namespace qorvel::cloud

@@ -19,7 +19,4 @@ std::string status_text(long code);
 // sequences become U+FFFD; decoding never fails. The result is UTF-8.
 std::string decode_body_text(const std::optional<std::string>& content_type, std::string_view body);
 
-// The first `count` Unicode scalar values of a UTF-8 text (the whole text when it is shorter).
-std::string first_chars(std::string_view text, std::size_t count);
-
 }  // namespace qorvel::cloud

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cloud/http_text.hpp"
+#include "common/text.hpp"
 #include "cloud/user_lang.hpp"
 #include "common/settings.hpp"
 
@@ -221,9 +222,9 @@ std::string refusal_text(const RawAnswer& answer, const OperationRules& rules) {
     const std::string body = answer.body_error ? std::string() : decode_body_text(answer.content_type, answer.body);
     switch (rules.refusal) {
         case RefusalForm::Parenthesized:
-            return "프록시 에러 (" + status + "): " + (rules.body_cut ? first_chars(body, *rules.body_cut) : body);
+            return "프록시 에러 (" + status + "): " + (rules.body_cut ? first_scalars(body, *rules.body_cut) : body);
         case RefusalForm::Plain:
-            return "프록시 에러 " + status + ": " + (rules.body_cut ? first_chars(body, *rules.body_cut) : body);
+            return "프록시 에러 " + status + ": " + (rules.body_cut ? first_scalars(body, *rules.body_cut) : body);
         case RefusalForm::ImageTranslate: {
             auto proxy_error = read_json<ProxyError>(body);
             if (!proxy_error.ok()) return "프록시 에러 " + status + ": " + body;

@@ -8,6 +8,7 @@
 #endif
 
 #include "cloud/http_text.hpp"
+#include "common/text.hpp"
 #include "common/json_describe.hpp"
 
 namespace qorvel::cloud::codec {
@@ -115,7 +116,7 @@ std::string describe(const Scalar& value) {
         case Scalar::Kind::String: {
             // A long text is shown by its start only: a message never repeats megabytes.
             constexpr std::size_t kShown = 100;
-            std::string shown = first_chars(*value.string, kShown);
+            std::string shown = first_scalars(*value.string, kShown);
             if (shown.size() < value.string->size()) shown += "...";
             return describe_json_value(nlohmann::json(shown));
         }

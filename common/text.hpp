@@ -15,6 +15,9 @@ namespace qorvel {
 // never splits a character.
 std::string first_scalars(std::string_view utf8, std::size_t n);
 
+// Appends one Unicode code point to `out` as UTF-8.
+void append_utf8(std::string& out, std::uint32_t cp);
+
 // Writes the line and a line feed to standard output as one write, and flushes, so lines of
 // concurrent commands never interleave.
 void print_line(std::string_view line);

@@ -58,17 +58,5 @@ TEST(BodyText, DecodedByCharsetWithByteOrderMarkOverriding) {
     for (const auto& c : cases) EXPECT_EQ(decode_body_text(c.content_type, c.bytes), c.text) << c.name;
 }
 
-TEST(FirstChars, CutsWholeScalarValues) {
-    EXPECT_EQ(first_chars("a한😀b", 3), "a한😀");
-    EXPECT_EQ(first_chars("a한😀b", 2), "a한");
-    EXPECT_EQ(first_chars("짧다", 300), "짧다");
-    EXPECT_EQ(first_chars("", 3), "");
-    std::string korean;
-    for (int i = 0; i < 1000; ++i) korean += "한";
-    std::string cut = first_chars(korean, 300);
-    EXPECT_EQ(cut.size(), 900u);
-    EXPECT_EQ(cut, korean.substr(0, 900));
-}
-
 }  // namespace
 }  // namespace qorvel::cloud
