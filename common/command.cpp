@@ -36,10 +36,8 @@ const nlohmann::json* CommandArgs::find(std::string_view key) const {
 Result<const nlohmann::json*> CommandArgs::required(std::string_view key) const {
     if (object_.is_object()) {
         auto it = object_.find(key);
-        if (it != object_.end()) {
-            if (it->is_null()) return invalid(key, invalid_type_reason(*it, "a value"));
-            return &*it;
-        }
+        // A null under a required key is a value of the wrong type; the reader names the type.
+        if (it != object_.end()) return &*it;
     }
     return missing(key);
 }

@@ -90,6 +90,10 @@ TEST(DispatchArguments, RejectionsNameTheKeyAndTheCommand) {
          "invalid args `modelTier` for command `generate_chat`: command generate_chat missing required key modelTier"},
         {"set_lens_active", R"({"active":"yes"})",
          "invalid args `active` for command `set_lens_active`: invalid type: string \"yes\", expected a boolean"},
+        {"window_action", R"({"action":null})",
+         "invalid args `action` for command `window_action`: invalid type: null, expected a string"},
+        {"translate_image_regions", R"({"imageB64":"","regions":null,"targetLang":"KO"})",
+         "invalid args `regions` for command `translate_image_regions`: invalid type: null, expected a sequence"},
     };
     for (const auto& c : cases) {
         auto answer = dispatch_and_wait(c.name, json::parse(c.args));
