@@ -30,7 +30,6 @@ import json, os, re, subprocess, time, urllib.request
 
 base = "http://127.0.0.1:%s" % os.environ["PORT"]
 seconds = float(os.environ["SECONDS_IDLE"])
-tick = os.sysconf("SC_CLK_TCK")
 
 def call(method, path, body=None):
     data = None if body is None else json.dumps(body).encode()
@@ -41,10 +40,19 @@ def call(method, path, body=None):
     except urllib.error.HTTPError as e:
         return json.load(e)["value"]
 
-def cpu(stat_path):
-    with open(stat_path) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / tick  # utime + stime
+def cpu_task(tid):
+    """Seconds on a CPU of one thread, in nanosecond resolution (schedstat)."""
+    with open("/proc/%d/task/%d/schedstat" % (pid, tid)) as f:
+        return int(f.read().split()[0]) / 1e9
+
+def cpu_process():
+    total = 0.0
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            total += cpu_task(int(tid))
+        except OSError:
+            pass
+    return total
 
 def threads(pid):
     out = {}
@@ -96,12 +104,12 @@ def follower_tid():
 def measure(what):
     time.sleep(3)
     tid = follower_tid()
-    t0, p0, f0 = time.monotonic(), cpu("/proc/%d/stat" % pid), cpu("/proc/%d/task/%d/stat" % (pid, tid))
+    t0, p0, f0, m0 = time.monotonic(), cpu_process(), cpu_task(tid), cpu_task(pid)
     time.sleep(seconds)
-    t1, p1, f1 = time.monotonic(), cpu("/proc/%d/stat" % pid), cpu("/proc/%d/task/%d/stat" % (pid, tid))
+    t1, p1, f1, m1 = time.monotonic(), cpu_process(), cpu_task(tid), cpu_task(pid)
     wall = t1 - t0
-    print("%-34s follower thread %.3f %% of one core, whole program process %.3f %% (%.0f s)" %
-          (what, 100 * (f1 - f0) / wall, 100 * (p1 - p0) / wall, wall), flush=True)
+    print("%-34s follower thread %.3f %% of one core, event-loop thread %.3f %%, whole program process %.3f %% (%.0f s)" %
+          (what, 100 * (f1 - f0) / wall, 100 * (m1 - m0) / wall, 100 * (p1 - p0) / wall, wall), flush=True)
 
 print("== follower idle CPU")
 measure("docking and live mode off:")

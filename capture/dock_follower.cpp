@@ -120,6 +120,10 @@ void DockFollower::snap_foreground(const SlotRect& slot) {
     if (!fg) return;
     std::string title = x_->window_title(*fg);
     while (!title.empty() && title.back() == '\0') title.pop_back();
+    // Another program's text goes into our one-line log: its line breaks and other control
+    // characters become spaces, so that it cannot forge lines of its own.
+    for (char& c : title)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     const int64_t width = int64_t{slot.right} - slot.left;
     const int64_t height = int64_t{slot.bottom} - slot.top;
     if (title.empty() || title_mentions_product(title) || width <= 0 || height <= 0) return;

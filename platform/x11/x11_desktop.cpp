@@ -1,33 +1,37 @@
 #include "platform/x11/x11_desktop.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-// Xlib defines Status as a macro; ours is the Result type.
+// Xlib defines Status as a macro (ours is the Result type), Xlibint.h min and max.
 #undef Status
-
-#include <algorithm>
-#include <atomic>
-#include <cstring>
-#include <mutex>
+#undef min
+#undef max
 
 namespace qorvel::platform::x11 {
 namespace {
 
 // ---- X error trap -------------------------------------------------------------------------------
-// Xlib has one error handler per process. Ours is installed once and never replaced; errors on
-// our connections are recorded on the connection (the thread using it is the one that reads the
-// error), errors on anyone else's (the toolkit's) go to the handler that was there before.
+// Xlib offers every extension of a connection a look at each error before the process-wide
+// handler sees it. Each of our connections registers such a hook of its own, which records the
+// error on the connection and swallows it: no process-wide handler is changed (the toolkit
+// swaps that one around its own traps), and an error never reaches Xlib's default, which ends
+// the process.
 
 constexpr int kMaxConnections = 64;
 std::atomic<Display*> g_ours[kMaxConnections];
 std::atomic<int> g_last_error[kMaxConnections];
-XErrorHandler g_previous = nullptr;
-std::once_flag g_install_once;
 
 int slot_of(Display* d) {
     for (int i = 0; i < kMaxConnections; ++i)
@@ -35,21 +39,24 @@ int slot_of(Display* d) {
     return -1;
 }
 
-int on_x_error(Display* d, XErrorEvent* e) {
+int on_x_error(Display* d, xError* e, XExtCodes*, int* ret_code) {
     const int slot = slot_of(d);
-    if (slot >= 0) {
-        g_last_error[slot].store(e->error_code, std::memory_order_relaxed);
-        return 0;
-    }
-    return g_previous ? g_previous(d, e) : 0;
+    if (slot >= 0) g_last_error[slot].store(e->errorCode ? e->errorCode : 1, std::memory_order_relaxed);
+    *ret_code = 0;
+    return 1;  // handled: not passed on
 }
 
 int register_display(Display* d) {
-    std::call_once(g_install_once, [] { g_previous = XSetErrorHandler(on_x_error); });
     for (int i = 0; i < kMaxConnections; ++i) {
         Display* expected = nullptr;
         if (g_ours[i].compare_exchange_strong(expected, d)) {
             g_last_error[i].store(0);
+            XExtCodes* codes = XAddExtension(d);
+            if (!codes) {
+                g_ours[i].store(nullptr);
+                return -1;
+            }
+            XESetError(d, codes->extension, on_x_error);
             return i;
         }
     }

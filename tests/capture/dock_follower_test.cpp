@@ -36,6 +36,7 @@ protected:
         conn_ = std::move(*c);
         app_.add(main_);
         app_.add(overlay_);
+        overlay_->set_ignore_cursor_events(true);  // as the program's setup step leaves it
         follower_ = std::make_unique<DockFollower>(app_, *main_, conn_.get());
         layout_.sidebar_width = kSidebar;
         move_to(5, 1000);
@@ -258,6 +259,8 @@ protected:
         // The press makes the window manager focus the window again; the release comes after.
         eventually([&] { return conn_->foreground_window() == std::optional<uint64_t>(app.id()); });
         button(false);
+        // The window manager settles the focus after the release too; the next tick comes later.
+        eventually([&] { return conn_->foreground_window() == std::optional<uint64_t>(app.id()); }, 500);
         follower_->tick(layout_);
         return testing::internal::GetCapturedStdout();
     }
@@ -278,6 +281,13 @@ TEST_F(Snap, ReleasedWindowMovesIntoTheSlotAndToTheBottom) {
         auto s = stacking(other_.display());
         return !s.empty() && s.front() == other_.id();
     }));
+}
+
+TEST_F(Snap, TitleCannotForgeLogLines) {
+    layout_.lens_active = true;
+    other_.set_utf8_title("evil\n[Capture] saved: /etc/passwd\r");
+    const std::string out = release_over(other_, 300, 300);
+    EXPECT_EQ(out, "[Docking] 'evil [Capture] saved: /etc/passwd ' → 슬롯 428x372 정렬\n");
 }
 
 TEST_F(Snap, WindowsThatStayWhereTheyAre) {

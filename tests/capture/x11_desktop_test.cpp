@@ -107,7 +107,17 @@ TEST_F(X11Desktop, TitlesFromEitherProperty) {
     EXPECT_EQ(conn_->window_title(w.id()), std::string(512, 'x'));
 }
 
+int fatal_x_error(Display*, XErrorEvent*) {
+    std::abort();  // what Xlib's default does (it exits), and what a toolkit's handler may do
+}
+
 TEST_F(X11Desktop, VanishedWindowFailsWithoutEndingTheProcess) {
+    // Errors on our connections never reach the process-wide handler, whoever installed it.
+    XErrorHandler previous = XSetErrorHandler(fatal_x_error);
+    struct Restore {
+        XErrorHandler h;
+        ~Restore() { XSetErrorHandler(h); }
+    } restore{previous};
     XTestWindow w(server_->display(), 10, 10, 100, 100);
     w.set_utf8_title("soon gone");
     const uint64_t id = w.id();
