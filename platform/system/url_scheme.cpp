@@ -175,7 +175,12 @@ Result<std::string> current_executable_path() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return err("cannot read the program's path: " + ec.message());
-    return exe.string();
+    std::string path = exe.string();
+    // Once an update has renamed a new program file over the running one, the link names the
+    // old, removed file with " (deleted)" after it; the program now lives under the plain name.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.ends_with(kDeleted) && !fs::exists(path, ec)) path.resize(path.size() - kDeleted.size());
+    return path;
 }
 
 Status register_url_schemes(const UrlSchemeRegistration& registration) {

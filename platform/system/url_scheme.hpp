@@ -23,7 +23,8 @@ struct UrlSchemeRegistration {
 // (the shell prints it as "[DeepLink] register_all failed: {}").
 Status register_url_schemes(const UrlSchemeRegistration& registration);
 
-// The running program's full path (from /proc/self/exe).
+// The running program's full path (from /proc/self/exe), also after an update has replaced the
+// program file, so that a restart starts the new program.
 Result<std::string> current_executable_path();
 
 // One argument of a desktop entry's Exec key: the path in double quotes with the quoting and

@@ -4,6 +4,9 @@
 #include <vector>
 
 inline constexpr const char* kSecondStartFlag = "--as-second-start";
+// Started with this flag, the suite renames a new file over its own program file, as an update
+// does, and prints the program path that a restart would start.
+inline constexpr const char* kReplacedProgramFlag = "--as-replaced-program";
 inline constexpr int kExitHandedOff = 0;
 inline constexpr int kExitPrimary = 10;
 inline constexpr int kExitStandalone = 20;

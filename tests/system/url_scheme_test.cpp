@@ -1,5 +1,6 @@
 // URL-scheme registration as a desktop entry, with the XDG folders in a temporary folder.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "platform/system/url_scheme.hpp"
+#include "tests/system/second_start.hpp"
 
 using namespace qorvel::platform::system;
 namespace fs = std::filesystem;
@@ -167,6 +169,42 @@ TEST(CurrentExecutablePath, IsThisProgram) {
     ASSERT_TRUE(path.ok()) << path.error();
     EXPECT_EQ(fs::path(*path).filename(), "test_system");
     EXPECT_TRUE(fs::path(*path).is_absolute());
+}
+
+// An update renames the new program over the running one; the restart that follows must start
+// the file now at that path, not the removed one the kernel's link still names.
+TEST(CurrentExecutablePath, NamesTheNewFileAfterTheProgramWasReplaced) {
+    char tmpl[] = "/tmp/qv-exe-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    fs::path dir = tmpl;
+    for (const char* name : {"qorvel", "Qorvel (deleted)"}) {
+        fs::path copy = dir / name;
+        fs::copy_file("/proc/self/exe", copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy, fs::perms::owner_all);
+
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], 1);
+            ::close(out[0]);
+            std::string program = copy.string();
+            char* argv[] = {program.data(), const_cast<char*>(kReplacedProgramFlag), nullptr};
+            ::execv(program.c_str(), argv);
+            ::_exit(98);
+        }
+        ::close(out[1]);
+        std::string printed;
+        char buf[512];
+        for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) printed.append(buf, static_cast<size_t>(n));
+        ::close(out[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+        EXPECT_EQ(printed, copy.string()) << name;
+        EXPECT_EQ(read(copy), "new program\n") << name;
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace
