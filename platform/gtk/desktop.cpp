@@ -7,24 +7,32 @@
 // Xlib names its status type with a macro.
 #undef Status
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace qorvel::platform::gtk {
 
 namespace {
 
-bool on_loop_thread() { return g_main_context_is_owner(g_main_context_default()); }
+// The thread that runs the event loop, from the moment run() starts building the windows. Owning
+// the GLib context is not the test: before the loop runs nobody owns it, and any thread could take
+// it and run toolkit code beside the main thread.
+std::atomic<std::thread::id> loop_thread{};
 
-// Runs fn on the event loop (at once when already there) and does not wait.
+bool on_loop_thread() { return loop_thread.load() == std::this_thread::get_id(); }
+
+// Queues fn for the event loop and does not wait; it runs there once the loop turns, never on the
+// calling thread (work queued before the loop starts waits for it).
 void post_to_loop(std::function<void()> fn) {
     auto* boxed = new std::function<void()>(std::move(fn));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
@@ -646,6 +654,7 @@ bool init_toolkit(int* argc, char*** argv) {
 }
 
 int run(DesktopConfig config, Handlers handlers) {
+    loop_thread.store(std::this_thread::get_id());
     DesktopApp app(std::move(config), std::move(handlers));
     return app.run();
 }
