@@ -11,9 +11,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 namespace qorvel::platform::system {
@@ -164,13 +167,27 @@ bool hand_over(const std::string& socket_path, const HandOff& mine) {
 }  // namespace
 
 struct SingleInstance::Impl {
+    // A hand-off that was read and acknowledged, waiting for the callback; its sender waits on
+    // `peer` for the last word.
+    struct Delivery {
+        Fd peer;
+        HandOff hand_off;
+    };
+    // Senders beyond this many waiting get no receipt and go on as ordinary instances.
+    static constexpr size_t kMaxWaiting = 32;
+
     Fd lock;
     Fd listener;
     Fd wake_read;
     Fd wake_write;
-    std::thread thread;
+    std::thread thread;     // accepts, reads and acknowledges frames
+    std::thread deliverer;  // calls the callback for each, one at a time, in arrival order
+    std::mutex mutex;
+    std::condition_variable queued;
+    std::deque<Delivery> waiting;
+    bool stopping = false;
 
-    void serve(const std::function<void(HandOff)>& on_hand_off) {
+    void serve() {
         while (true) {
             pollfd fds[2] = {{listener.get(), POLLIN, 0}, {wake_read.get(), POLLIN, 0}};
             int n = ::poll(fds, 2, -1);
@@ -187,11 +204,14 @@ struct SingleInstance::Impl {
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 continue;
             }
-            serve_one(peer.get(), on_hand_off);
+            serve_one(std::move(peer));
         }
     }
 
-    static void serve_one(int fd, const std::function<void(HandOff)>& on_hand_off) {
+    // Reads one frame and acknowledges it at once, so that the sender knows it has handed off
+    // even while an earlier hand-off keeps the callback busy.
+    void serve_one(Fd peer) {
+        int fd = peer.get();
         if (!peer_is_us(fd)) return;
         auto deadline = Clock::now() + kReadTimeout;
         char header[8];
@@ -204,9 +224,26 @@ struct SingleInstance::Impl {
         if (!read_exact(fd, frame.data() + 8, body_length, deadline)) return;
         auto hand_off = decode_hand_off(frame);
         if (!hand_off) return;
+        std::lock_guard guard(mutex);
+        if (stopping || waiting.size() >= kMaxWaiting) return;
         if (!write_all(fd, kReceived, Clock::now() + kReadTimeout)) return;
-        on_hand_off(std::move(hand_off).value());
-        write_all(fd, kHandled, Clock::now() + kReadTimeout);
+        waiting.push_back({std::move(peer), std::move(hand_off).value()});
+        queued.notify_one();
+    }
+
+    void deliver(const std::function<void(HandOff)>& on_hand_off) {
+        while (true) {
+            Delivery next;
+            {
+                std::unique_lock guard(mutex);
+                queued.wait(guard, [&] { return stopping || !waiting.empty(); });
+                if (stopping) return;
+                next = std::move(waiting.front());
+                waiting.pop_front();
+            }
+            on_hand_off(std::move(next.hand_off));
+            write_all(next.peer.get(), kHandled, Clock::now() + kReadTimeout);
+        }
     }
 };
 
@@ -217,6 +254,14 @@ SingleInstance::~SingleInstance() {
         char b = 1;
         (void)!::write(impl_->wake_write.get(), &b, 1);
         impl_->thread.join();
+    }
+    if (impl_->deliverer.joinable()) {
+        {
+            std::lock_guard guard(impl_->mutex);
+            impl_->stopping = true;
+        }
+        impl_->queued.notify_all();
+        impl_->deliverer.join();
     }
     if (role_ == InstanceRole::Primary && impl_->listener.valid()) {
         impl_->listener.reset();
@@ -234,7 +279,8 @@ void SingleInstance::start_listening(std::function<void(HandOff)> on_hand_off) {
     }
     impl_->wake_read.reset(pipe_fds[0]);
     impl_->wake_write.reset(pipe_fds[1]);
-    impl_->thread = std::thread([impl = impl_.get(), cb = std::move(on_hand_off)] { impl->serve(cb); });
+    impl_->deliverer = std::thread([impl = impl_.get(), cb = std::move(on_hand_off)] { impl->deliver(cb); });
+    impl_->thread = std::thread([impl = impl_.get()] { impl->serve(); });
 }
 
 Result<std::unique_ptr<SingleInstance>> acquire_single_instance(std::string_view identifier,

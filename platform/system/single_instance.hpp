@@ -62,10 +62,10 @@ public:
     InstanceRole role() const { return role_; }
 
     // Primary only (does nothing otherwise): accept hand-offs from processes of the same user and
-    // call `on_hand_off` for each one, on a listener thread of ours, one at a time. The sender gets
-    // a receipt as soon as its frame is read and a last word when the callback has returned; it
-    // waits for that (up to ten seconds) before it ends. Frames from other users and malformed
-    // frames are dropped.
+    // call `on_hand_off` for each one, on a thread of ours, one at a time, in arrival order. The
+    // sender gets a receipt as soon as its frame is read (also while an earlier hand-off is still
+    // being handled) and a last word when the callback has returned; it waits for that (up to ten
+    // seconds) before it ends. Frames from other users and malformed frames are dropped.
     void start_listening(std::function<void(HandOff)> on_hand_off);
 
     // The paths in use (for diagnostics and tests).

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -201,6 +202,76 @@ TEST_F(SingleInstanceTest, LaterStartWaitsUntilTheHandOffIsHandled) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), kExitHandedOff);
+}
+
+// A later start gives up when no receipt comes within a few seconds and then opens a second
+// instance, so a start must get its receipt even while an earlier hand-off is still being handled
+// (the running instance's event loop may be busy or not yet running).
+TEST_F(SingleInstanceTest, ReceiptComesWhileAnEarlierHandOffIsStillBeingHandled) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    std::vector<std::string> order;
+    auto instance = acquire_single_instance("com.qorvel.app", HandOff{"/", {"/q"}});
+    ASSERT_TRUE(instance.ok());
+    (*instance)->start_listening([&](HandOff h) {
+        std::unique_lock lock(m);
+        order.push_back(h.args.back());
+        cv.notify_all();
+        cv.wait(lock, [&] { return release; });
+    });
+    struct Release {  // lets the callback return on every way out of this test
+        std::mutex& m;
+        std::condition_variable& cv;
+        bool& release;
+        ~Release() {
+            {
+                std::lock_guard lock(m);
+                release = true;
+            }
+            cv.notify_all();
+        }
+    } release_at_end{m, cv, release};
+
+    pid_t first = ::fork();
+    if (first == 0) {
+        static char self[] = "/proc/self/exe";
+        char arg[] = "first";
+        char* argv[] = {self, const_cast<char*>(kSecondStartFlag), self, arg, nullptr};
+        ::execv("/proc/self/exe", argv);
+        ::_exit(98);
+    }
+    {
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return !order.empty(); }));
+    }
+
+    int fd = connect_raw();
+    ASSERT_GE(fd, 0);
+    std::string frame = encode_hand_off(HandOff{"/w", {"/q", "second"}});
+    ASSERT_EQ(::write(fd, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    pollfd p{fd, POLLIN, 0};
+    char ack[4] = {};
+    ASSERT_EQ(::poll(&p, 1, 2000), 1) << "no receipt while the first hand-off is handled";
+    ASSERT_EQ(::read(fd, ack, sizeof ack), 4);
+    EXPECT_EQ(std::string_view(ack, 4), "RECV");
+
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, 0), first);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitHandedOff);
+    // The second is handled after the first, and its sender hears so.
+    p = {fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1);
+    ASSERT_EQ(::read(fd, ack, sizeof ack), 4);
+    EXPECT_EQ(std::string_view(ack, 4), "DONE");
+    ::close(fd);
+    std::lock_guard lock(m);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST_F(SingleInstanceTest, FirstStartIsPrimaryAndFreesTheLockWhenItEnds) {
