@@ -387,14 +387,23 @@ Status feed(Frame& holder, const nlohmann::json& v) {
 }  // namespace
 
 Status read_text_into(Frame& root, std::string_view text) {
+    // The library skips a leading UTF-8 byte-order mark and takes a NUL byte for the end of its
+    // input; JSON text holds neither, so a body with one does not read.
+    if (text.starts_with("\xEF\xBB\xBF") || text.starts_with(std::string_view("\0", 1)))
+        return err("expected value" + position_text(text, 1));
     const char* mark = text.data();
     SaxDriver driver(root, text, &mark);
     CountingIterator first(text.data(), &mark);
     CountingIterator last(text.data() + text.size(), nullptr);
     bool ok = nlohmann::json::sax_parse(first, last, &driver, nlohmann::json::input_format_t::json, true);
-    if (ok) return {};
-    if (driver.error()) return err(std::move(*driver.error()));
-    return err("unreadable JSON" + position_text(text, static_cast<std::size_t>(mark - text.data())));
+    if (!ok) {
+        if (driver.error()) return err(std::move(*driver.error()));
+        return err("unreadable JSON" + position_text(text, static_cast<std::size_t>(mark - text.data())));
+    }
+    // A whole value read up to a NUL byte: what follows it was never looked at.
+    if (std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+        return err("trailing characters" + position_text(text, nul + 1));
+    return {};
 }
 
 Status read_value_into(Frame& root, const nlohmann::json& value) { return feed(root, value); }
