@@ -126,6 +126,12 @@ Result<JsonText> generate_chat_command(const CommandArgs& args, CommandContext&)
         return err("API Error: " + cloud::status_text(exchange.status) + " (Check API Key)");
     if (code != CURLE_OK) return err(describe_failure(code, detail, secrets));
 
+    // The JSON library skips a leading byte-order mark and stops at a NUL byte; JSON text holds
+    // neither.
+    if (exchange.body.starts_with("\xEF\xBB\xBF"))
+        return err("error decoding response body: expected value at line 1 column 1");
+    if (const auto nul = exchange.body.find('\0'); nul != std::string::npos)
+        return err("error decoding response body: unexpected NUL byte at offset " + std::to_string(nul));
     nlohmann::json answer;
     try {
         answer = nlohmann::json::parse(exchange.body);

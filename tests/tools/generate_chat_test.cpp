@@ -122,10 +122,14 @@ TEST(GenerateChat, RefusesAStatusOutside2xxWithoutReadingTheBody) {
 
 TEST(GenerateChat, ReportsAnUnreadableBodyWithTheClientsTextAlone) {
     LoopbackServer server;
-    server.enqueue(kFlashPath, ScriptedAnswer::text(200, "<html>oops</html>", "text/html"));
-    auto not_json = chat(server, chat_args("flash"));
-    EXPECT_FALSE(not_json.ok);
-    EXPECT_TRUE(not_json.error().starts_with("error decoding response body")) << not_json.error();
+    const std::string hello = R"({"candidates":[{"content":{"parts":[{"text":"Hello"}]}}]})";
+    const std::string not_json[] = {"<html>oops</html>", "\xEF\xBB\xBF" + hello, hello + std::string("\0junk", 5)};
+    for (const auto& body : not_json) {
+        server.enqueue(kFlashPath, ScriptedAnswer::text(200, body, "application/json"));
+        auto run = chat(server, chat_args("flash"));
+        EXPECT_FALSE(run.ok) << body;
+        EXPECT_TRUE(run.error().starts_with("error decoding response body")) << run.error();
+    }
 
     ScriptedAnswer cut = ScriptedAnswer::json(200, R"({"candidates":[)");
     cut.declared_length = 5000;
