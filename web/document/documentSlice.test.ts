@@ -127,6 +127,24 @@ describe("loading several files", () => {
     expect(lines.slice(1)).toEqual([...files.slice(0, 8).map((f) => `• ${f.name}`), "…외 4개"]);
   });
 
+  it.each([
+    ["its file is deleted", (first: string) => store.getState().handleDeleteFiles([first])],
+    ["the document is cleared", () => store.getState().handleClear()],
+  ])("never points at a page that went while the load went on: %s", async (_, meanwhile) => {
+    answerDialogs(store);
+    // As soon as the first file is in, and while the second is still loading, the user acts.
+    const unsubscribe = store.subscribe((state) => {
+      if (state.uploadedFiles.length !== 1) return;
+      unsubscribe();
+      const first = state.uploadedFiles[0]!.id;
+      queueMicrotask(() => meanwhile(first));
+    });
+    await store.getState().handleFilesLoaded([await pdfFile("one.pdf", 2), await pdfFile("two.pdf", 1)]);
+    const { pages, currentPageId } = store.getState();
+    expect(names()).toEqual(["two.pdf"]);
+    expect(currentPageId).toBe(pages[0]!.id);
+  });
+
   it("leaves the current page alone when a load adds nothing", async () => {
     answerDialogs(store);
     await store.getState().handleFilesLoaded([new File([strToU8("?")], "x.txt")]);

@@ -234,6 +234,7 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
 
     handleFilesLoaded: async (files) => {
       if (isTranslating(get())) return;
+      const before = new Set(get().pages.map((page) => page.id));
       const firstPageId = await loadFiles(files, {
         tx,
         confirmAction: get().confirmAction,
@@ -243,7 +244,14 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
         ingestPdfBuffer: get().ingestPdfBuffer,
         showGrid: () => set({ viewerMode: "grid" }),
       });
-      if (firstPageId !== null) set({ currentPageId: firstPageId, ...clearedRegions(get()) });
+      if (firstPageId === null) return;
+      // The members of a load come in one after another, and the views show each as it arrives: the
+      // first page added may be deleted, or the document cleared, before the last member is in.
+      const { pages } = get();
+      const current = pages.some((page) => page.id === firstPageId)
+        ? firstPageId
+        : pages.find((page) => !before.has(page.id))?.id;
+      if (current !== undefined) set({ currentPageId: current, ...clearedRegions(get()) });
     },
 
     ingestImageDataUrl: async (dataUrl, fileName) => {
