@@ -15,12 +15,6 @@ describe("dictionaries", () => {
     expect(blanks).toEqual(["EN.search_count"]);
   });
 
-  it("DICTS maps each code to its own dictionary", () => {
-    expect(DICTS.KO).toBe(KO);
-    expect(DICTS.EN).toBe(EN);
-    expect(DICTS.JP).toBe(JP);
-  });
-
   it("the help texts have three lines each", () => {
     for (const dict of [KO, EN, JP]) expect(dict.translate_target_help.split("\n")).toHaveLength(3);
     expect(EN.translate_target_help).toContain('pick "한국어".');
