@@ -46,20 +46,16 @@ struct Transfer {
     static size_t on_data(char* data, size_t size, size_t count, void* self_ptr) {
         auto* self = static_cast<Transfer*>(self_ptr);
         size_t n = size * count;
-        bool ok = self->success_status();
-        if (ok) {
-            self->start();
-            if (self->announced && *self->announced > self->limit) {
-                self->over_limit = true;
-                return CURL_WRITEFUNC_ERROR;
-            }
-        }
-        if (self->body.size() + n > self->limit) {
+        // The body of an error answer is never read: drop it, so that a large error page is
+        // reported by its status and not as an oversized feed or package.
+        if (!self->success_status()) return n;
+        self->start();
+        if ((self->announced && *self->announced > self->limit) || self->body.size() + n > self->limit) {
             self->over_limit = true;
             return CURL_WRITEFUNC_ERROR;
         }
         self->body.append(data, n);
-        if (ok && self->progress && *self->progress)
+        if (self->progress && *self->progress)
             (*self->progress)(DownloadEvent{DownloadEvent::Kind::Progress, std::nullopt, n});
         return n;
     }

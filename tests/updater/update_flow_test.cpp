@@ -187,6 +187,26 @@ TEST_F(UpdateFlowTest, BadPackagesAreNeverInstalled) {
     }
 }
 
+TEST_F(UpdateFlowTest, OversizedPackagesAreRefusedButErrorPagesKeepTheirStatus) {
+    config_.max_package_bytes = 64 * 1024;
+    ScriptedAnswer announced = ScriptedAnswer::text(200, new_program_, "application/octet-stream");
+    ScriptedAnswer unannounced = announced;
+    unannounced.chunked = true;
+    const std::pair<ScriptedAnswer, std::string> cases[] = {
+        {announced, "update package is larger than 65536 bytes"},
+        {unannounced, "update package is larger than 65536 bytes"},
+        {ScriptedAnswer::text(404, new_program_, "text/html"), "update download answered HTTP 404"},
+    };
+    for (const auto& [answer, error] : cases) {
+        offer(folder_->sign(*ours_, new_program_));
+        serve_package(answer);
+        auto status = download_and_install(checked(), config_, {});
+        ASSERT_FALSE(status.ok()) << error;
+        EXPECT_EQ(status.error(), error);
+        expect_old_program_untouched();
+    }
+}
+
 TEST_F(UpdateFlowTest, ChecksThatFindNothingOrFail) {
     struct Case {
         const char* name;
@@ -199,6 +219,8 @@ TEST_F(UpdateFlowTest, ChecksThatFindNothingOrFail) {
         {"not JSON", ScriptedAnswer::text(200, "<html>down for maintenance</html>", "text/html"),
          "update feed is not valid JSON"},
         {"feed missing", ScriptedAnswer::text(404, "not found"), "update feed answered HTTP 404"},
+        {"large error page", ScriptedAnswer::text(503, std::string(3 << 20, 'x'), "text/html"),
+         "update feed answered HTTP 503"},
         {"server error", ScriptedAnswer::json(500, R"({"version":"9.9.9"})"), "update feed answered HTTP 500"},
     };
     for (const auto& c : cases) {
