@@ -40,7 +40,7 @@ Status make_folders(const fs::path& dir) {
 
 // Writes `content` to a new file beside `path`, flushes it and renames it over `path`, so that a
 // reader sees the old file or the new one and never half of one.
-Status write_atomically(const fs::path& path, std::string_view content) {
+Status write_atomically(const fs::path& path, std::string_view content, mode_t mode = 0644) {
     std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return err(errno_text("cannot write " + path.string()));
@@ -50,7 +50,7 @@ Status write_atomically(const fs::path& path, std::string_view content) {
         ::unlink(temp.c_str());
         return s;
     };
-    if (::fchmod(fd, 0644) != 0) return fail("cannot write");
+    if (::fchmod(fd, mode) != 0) return fail("cannot write");
     size_t done = 0;
     while (done < content.size()) {
         ssize_t n = ::write(fd, content.data() + done, content.size() - done);
@@ -210,8 +210,17 @@ Status register_url_schemes(const UrlSchemeRegistration& registration) {
 
     QV_TRY_STATUS(make_folders(config_home));
     fs::path mimeapps = config_home / "mimeapps.list";
+    // A mimeapps.list that links elsewhere (a dotfiles folder) is updated where it lives, and an
+    // existing file keeps its permissions.
+    std::error_code ec;
+    if (fs::is_symlink(mimeapps, ec)) {
+        fs::path target = fs::canonical(mimeapps, ec);
+        if (!ec) mimeapps = target;
+    }
+    mode_t mode = 0644;
+    if (struct stat st {}; ::stat(mimeapps.c_str(), &st) == 0) mode = st.st_mode & 0777;
     QV_TRY(std::string old_text, read_if_present(mimeapps));
-    return write_atomically(mimeapps, with_default_handlers(old_text, registration.schemes, desktop_id));
+    return write_atomically(mimeapps, with_default_handlers(old_text, registration.schemes, desktop_id), mode);
 }
 
 }  // namespace qorvel::platform::system

@@ -104,6 +104,23 @@ TEST_F(UrlSchemeTest, RewritesAMovedProgramAndKeepsOtherHandlers) {
               "x-scheme-handler/qorvelx=other.desktop;\n");
 }
 
+TEST_F(UrlSchemeTest, LinkedOrPrivateMimeappsStaysAsItIs) {
+    fs::path dotfiles = root_ / "dotfiles/mimeapps.list";
+    write(dotfiles, "[Default Applications]\nx-scheme-handler/http=firefox.desktop;\n");
+    fs::create_directories(root_ / "config");
+    fs::create_symlink(dotfiles, mimeapps());
+    ::chmod(dotfiles.c_str(), 0600);
+    ASSERT_TRUE(register_url_schemes(registration("/opt/q")).ok());
+
+    EXPECT_TRUE(fs::is_symlink(mimeapps()));
+    EXPECT_EQ(read(dotfiles),
+              "[Default Applications]\nx-scheme-handler/qorvel=com.qorvel.app.desktop;\n"
+              "x-scheme-handler/http=firefox.desktop;\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(dotfiles.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(UrlSchemeTest, AddsTheDefaultsGroupWhenMissing) {
     write(mimeapps(), "[Added Associations]\ntext/plain=gedit.desktop;");
     ASSERT_TRUE(register_url_schemes(registration("/opt/q")).ok());
