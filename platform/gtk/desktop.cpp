@@ -649,6 +649,9 @@ std::string engine_version() {
 }
 
 bool init_toolkit(int* argc, char*** argv) {
+    // GLib writes its informational and debug messages (G_MESSAGES_DEBUG) to standard output by
+    // default; standard output carries only the program's own diagnostic lines.
+    g_log_writer_default_set_use_stderr(TRUE);
     gdk_set_allowed_backends("x11");
     return gtk_init_check(argc, argv);
 }

@@ -76,7 +76,8 @@ check "a start without a display ends with 101 (got $rc)" test "$rc" = 101
 # A later start while the first is still starting (it listens, but has no window yet) hands off
 # too: one instance, one "main".
 mkdir -p "$WORK/run4" && chmod 700 "$WORK/run4"
-XDG_RUNTIME_DIR="$WORK/run4" "$QORVEL" >/dev/null 2>"$WORK/stderr4" &
+# (With GLib's debug messages on: the program's own go to standard error.)
+XDG_RUNTIME_DIR="$WORK/run4" G_MESSAGES_DEBUG=all "$QORVEL" >"$WORK/stdout4" 2>"$WORK/stderr4" &
 APP4=$!
 PIDS+=($APP4)
 for _ in $(seq 200); do [[ -n "$(find "$WORK/run4" -type s 2>/dev/null)" ]] && break; sleep 0.01; done
@@ -86,6 +87,8 @@ check "a start during start-up ends with 0 (got $rc)" test "$rc" = 0
 main4="$(window_by_title "$MAIN_TITLE")"
 sleep 1
 check "and only one main window exists" test "$(xwininfo -root -tree | grep -c "\"$MAIN_TITLE\":")" = 1
+check "GLib's debug messages of the program stay off standard output" bash -c \
+  "grep -q '^(qorvel:$APP4): .*DEBUG' '$WORK/stderr4' && ! grep -q '^(qorvel:$APP4)' '$WORK/stdout4'"
 [[ -n "$main4" ]] && wmctrl -i -c "$main4"
 wait_for_exit "$APP4" 10
 check "that instance ends with 0 when main closes (got $EXIT_STATUS)" test "$EXIT_STATUS" = 0
