@@ -141,12 +141,14 @@ bool png_read_header(PngRead* r, bool to_rgba) {
 }
 
 // Reads every row (all passes of an interlaced image) and the chunks after the image data up to
-// IEND. rows[y] receives row y; a single repeated pointer reads and drops the pixels.
-bool png_read_rows(PngRead* r, png_bytep* rows) {
+// IEND. Row y goes to first + y * stride; a stride of 0 reads every row into one row's memory and
+// drops the pixels. (No table of row pointers: for a tall, narrow image it would outgrow the
+// pixels themselves.)
+bool png_read_rows(PngRead* r, png_bytep first, std::size_t stride) {
     if (setjmp(png_jmpbuf(r->png))) return false;
     const int passes = png_set_interlace_handling(r->png);
     for (int pass = 0; pass < passes; ++pass)
-        for (std::uint32_t y = 0; y < r->height; ++y) png_read_row(r->png, rows[y], nullptr);
+        for (std::uint32_t y = 0; y < r->height; ++y) png_read_row(r->png, first + y * stride, nullptr);
     png_read_end(r->png, nullptr);
     return true;
 }
@@ -165,8 +167,7 @@ Result<ImageSize> measure_png(std::span<const std::uint8_t> bytes) {
     if (!png_read_header(&r, false)) return err(r.message);
     QV_TRY_STATUS(check_size(Format::Png, r.width, r.height));
     std::vector<std::uint8_t> row(r.row_bytes);
-    std::vector<png_bytep> rows(r.height, row.data());
-    if (!png_read_rows(&r, rows.data())) return err(r.message);
+    if (!png_read_rows(&r, row.data(), 0)) return err(r.message);
     return ImageSize{r.width, r.height};
 }
 
@@ -180,9 +181,7 @@ Result<Image> decode_png(std::span<const std::uint8_t> bytes) {
     if (r.row_bytes != std::size_t{r.width} * 4) return err("unexpected PNG row layout");
     Image image{r.width, r.height, {}};
     image.rgba.resize(r.row_bytes * r.height);
-    std::vector<png_bytep> rows(r.height);
-    for (std::uint32_t y = 0; y < r.height; ++y) rows[y] = image.rgba.data() + y * r.row_bytes;
-    if (!png_read_rows(&r, rows.data())) return err(r.message);
+    if (!png_read_rows(&r, image.rgba.data(), r.row_bytes)) return err(r.message);
     return image;
 }
 
@@ -436,6 +435,8 @@ bool png_write(PngWriter* w, const ImageView* view, bool fast) {
         return false;
     }
     png_set_write_fn(png, w, png_write_memory, png_flush_memory);
+    // libpng's default cap of a million rows or columns is its own; PNG allows 2^31 - 1.
+    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_set_IHDR(png, info, view->width, view->height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (fast) {

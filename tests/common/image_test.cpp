@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -190,6 +195,47 @@ TEST(Image, RefusesHugeClaimsBeforeDecoding) {
     auto small = decode_image(png_header(11585, 11585));
     ASSERT_FALSE(small.ok());
     EXPECT_EQ(small.error().find("limit"), std::string::npos) << small.error();
+}
+
+// Runs `body` in a child process whose address space may grow by at most `headroom` bytes; true
+// when the body returned true there (an allocation beyond the headroom ends the child).
+bool within_memory(std::size_t headroom, const std::function<bool()>& body) {
+    long pages = 0;
+    {
+        std::ifstream statm("/proc/self/statm");
+        statm >> pages;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
+        rlimit cap{limit, limit};
+        if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(2);
+        bool ok = false;
+        try {
+            ok = body();
+        } catch (...) {
+        }
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(Image, TallNarrowPngNeedsLittleMoreThanItsPixels) {
+    // One pixel wide and 8 Mi rows: 32 MiB of RGBA pixels, while a table of row pointers alone
+    // would take 64 MiB.
+    constexpr std::uint32_t kRows = 8u << 20;
+    Image tall{1, kRows, std::vector<std::uint8_t>(std::size_t{kRows} * 4, 0x7F)};
+    const auto png = encode_png(tall.view(), PngSpeed::Fast);
+    ASSERT_TRUE(png.ok()) << png.error();
+    tall = {};
+    EXPECT_TRUE(within_memory(48u << 20, [&] {
+        auto size = measure_image(*png);
+        auto image = decode_image(*png);
+        return size.ok() && size->height == kRows && image.ok() && image->height == kRows &&
+               image->rgba[std::size_t{kRows} * 4 - 2] == 0x7F;
+    }));
 }
 
 TEST(Image, CropsAndEncodesPngLosslessly) {
