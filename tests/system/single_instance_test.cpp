@@ -165,11 +165,19 @@ TEST_F(SingleInstanceTest, LaterStartHandsOverItsDirectoryAndArgumentsAndEndsWit
     EXPECT_EQ(got.working_directory, cwd.string());
     EXPECT_EQ(got.args, args);
 
+    // A working directory that is not valid UTF-8 goes over as empty; the arguments still do.
+    fs::path odd = fs::path(runtime_) / "caf\xe9";
+    fs::create_directories(odd);
+    EXPECT_EQ(run_second_start({"/opt/Qorvel/qorvel", "a"}, odd.string()).status, kExitHandedOff);
+    ASSERT_TRUE(inbox.wait_for(2));
+    EXPECT_EQ(inbox.items().at(1).working_directory, "");
+    EXPECT_EQ(inbox.items().at(1).args, (std::vector<std::string>{"/opt/Qorvel/qorvel", "a"}));
+
     // Several later starts in a row are all taken.
     EXPECT_EQ(run_second_start({"/opt/Qorvel/qorvel"}).status, kExitHandedOff);
     EXPECT_EQ(run_second_start({"/opt/Qorvel/qorvel", "b"}).status, kExitHandedOff);
-    ASSERT_TRUE(inbox.wait_for(3));
-    EXPECT_EQ(inbox.items().at(2).args, (std::vector<std::string>{"/opt/Qorvel/qorvel", "b"}));
+    ASSERT_TRUE(inbox.wait_for(4));
+    EXPECT_EQ(inbox.items().at(3).args, (std::vector<std::string>{"/opt/Qorvel/qorvel", "b"}));
 }
 
 TEST_F(SingleInstanceTest, LaterStartWaitsUntilTheHandOffIsHandled) {

@@ -1,6 +1,7 @@
 // Version order and the feed's manifest.
 #include <gtest/gtest.h>
 
+#include "common/settings.hpp"
 #include "shell/updater/updater.hpp"
 
 using namespace qorvel::updater;
@@ -91,6 +92,18 @@ TEST(ParseFeed, BadFeedsAreErrors) {
         ASSERT_FALSE(found.ok()) << feed;
         EXPECT_EQ(found.error(), text) << feed;
     }
+}
+
+TEST(DefaultConfig, ReadsTheFeedFromTheUpdateHostAndReplacesThisProgram) {
+    auto config = default_config("2.1.10");
+    ASSERT_TRUE(config.ok()) << config.error();
+    std::string host = qorvel::settings().update_host;
+    while (!host.empty() && host.back() == '/') host.pop_back();
+    EXPECT_EQ(config->feed_url, host + "/updater/latest.json");
+    EXPECT_TRUE(allowed_address(config->feed_url)) << config->feed_url;
+    EXPECT_EQ(config->pubkey, qorvel::settings().update_pubkey);
+    EXPECT_EQ(config->current_version, "2.1.10");
+    EXPECT_EQ(config->target.filename(), "test_updater");
 }
 
 TEST(AllowedAddress, HttpsOrThisMachine) {
