@@ -153,12 +153,35 @@ TEST_F(UrlSchemeTest, UnwritableFolderIsAnErrorAndLeavesNothingBehind) {
 }
 
 TEST_F(UrlSchemeTest, ReadOnlyMimeappsFolderKeepsTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-    write(mimeapps(), "[Default Applications]\nx-scheme-handler/http=firefox.desktop;\n");
+    const std::string old_text = "[Default Applications]\nx-scheme-handler/http=firefox.desktop;\n";
+    write(mimeapps(), old_text);
+    // Root ignores folder permissions: as root, the registration runs in a child as nobody, who
+    // owns the folders.
+    const bool as_root = ::geteuid() == 0;
+    if (as_root) {
+        ::chmod(root_.parent_path().c_str(), 0755);
+        for (const auto& e : fs::recursive_directory_iterator(root_)) ::lchown(e.path().c_str(), 65534, 65534);
+        ::lchown(root_.c_str(), 65534, 65534);
+    }
     fs::permissions(root_ / "config", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(register_url_schemes(registration("/opt/q")).ok());
+    pid_t pid = as_root ? ::fork() : 0;
+    if (pid == 0) {
+        bool refused = true;
+        if (!as_root || (::setgid(65534) == 0 && ::setuid(65534) == 0))
+            refused = !register_url_schemes(registration("/opt/q")).ok();
+        else
+            refused = false;
+        if (as_root) ::_exit(refused ? 0 : 1);
+        EXPECT_TRUE(refused);
+    } else {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the registration did not fail";
+    }
     fs::permissions(root_ / "config", fs::perms::owner_all);
-    EXPECT_EQ(read(mimeapps()), "[Default Applications]\nx-scheme-handler/http=firefox.desktop;\n");
+    EXPECT_EQ(read(mimeapps()), old_text);
+    for (const auto& e : fs::directory_iterator(root_ / "config"))
+        EXPECT_EQ(e.path(), mimeapps()) << "left behind: " << e.path();
 }
 
 TEST(DesktopExecArgument, QuotesAndEscapes) {
