@@ -78,10 +78,12 @@ void DockFollower::place_overlay(const LayoutState& layout, const std::optional<
     auto rect = overlay_rect(*main, scale, layout.sidebar_width);
     if (!rect || rect == last_rect_) return;
     if (auto handle = overlay->native_handle(); handle.ok() && x_) {
-        (void)x_->place_window(*handle, rect->x, rect->y, static_cast<uint32_t>(rect->width),
-                               static_cast<uint32_t>(rect->height), Stacking::Topmost);
+        // Shown through the shell first, so that the toolkit maps its own window and the window
+        // manager's placement of a newly mapped window comes before ours, not after.
         auto visible = overlay->is_visible();
         if (visible.ok() && !*visible) (void)overlay->show();
+        (void)x_->place_window(*handle, rect->x, rect->y, static_cast<uint32_t>(rect->width),
+                               static_cast<uint32_t>(rect->height), Stacking::Topmost);
     }
     // Recorded even when the placement could not be made: it is retried once the rectangle changes.
     last_rect_ = rect;

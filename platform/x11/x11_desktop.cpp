@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 #include <X11/Xatom.h>
@@ -169,7 +170,7 @@ struct Connection::State {
     Window root = 0;
     Atom net_active_window = 0, net_wm_name = 0, utf8_string = 0, net_supporting_wm_check = 0,
          net_moveresize_window = 0, net_wm_state = 0, net_wm_state_above = 0,
-         net_restack_window = 0, net_frame_extents = 0, net_wm_user_time = 0;
+         net_restack_window = 0, net_frame_extents = 0, net_wm_user_time = 0, wm_state = 0;
     bool have_randr = false;
     bool have_shm = false;
     // The reused shared-memory image.
@@ -280,6 +281,7 @@ Result<std::unique_ptr<Connection>> Connection::open(const char* name) {
     s->net_restack_window = atom("_NET_RESTACK_WINDOW");
     s->net_frame_extents = atom("_NET_FRAME_EXTENTS");
     s->net_wm_user_time = atom("_NET_WM_USER_TIME");
+    s->wm_state = atom("WM_STATE");
     int ev = 0, er = 0;
     s->have_randr = XRRQueryExtension(dpy, &ev, &er);
     if (s->have_randr) {
@@ -403,6 +405,16 @@ Status Connection::place_window(uint64_t window, int32_t x, int32_t y, uint32_t 
                         reinterpret_cast<const unsigned char*>(&zero), 1);
         XMoveResizeWindow(s.dpy, w, x, y, std::max(width, 1u), std::max(height, 1u));
         XMapWindow(s.dpy, w);
+        if (wm && !attrs.override_redirect) {
+            // A window manager places a newly mapped window itself and ignores requests about a
+            // window it does not manage yet: wait (briefly) until it has taken this one on.
+            if (s.untrap()) return err("X window " + std::to_string(window) + " could not be mapped");
+            for (int i = 0; i < 100 && !s.property(w, s.wm_state, s.wm_state, nullptr, nullptr, nullptr); ++i) {
+                struct timespec pause{0, 2'000'000};
+                nanosleep(&pause, nullptr);
+            }
+            s.trap();
+        }
     }
     // The window manager leaves override-redirect windows alone: those are placed directly.
     if (wm && !attrs.override_redirect) {

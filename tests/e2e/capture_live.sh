@@ -3,6 +3,11 @@
 # so that what lies behind the transparent window is on screen), driven through WebKitWebDriver.
 source "$(dirname "$0")/shell_lib.bash"
 start_display
+# Keep-above and the snap need the window manager fully up before the program maps its windows.
+for _ in $(seq 400); do
+  xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break
+  sleep 0.05
+done
 xcompmgr >"$WORK/xcompmgr.log" 2>&1 &
 PIDS+=($!)
 
