@@ -230,7 +230,8 @@ public:
     void emit(std::string_view event, const nlohmann::json& payload) override {
         std::string script = "window.__QORVEL__&&window.__QORVEL__.dispatch(" + JsonText::string(event).text + "," +
                              JsonText::of(payload).text + ");";
-        post_to_loop([this, script = std::move(script)] {
+        // In order with the caller's window operations when it is on the loop already.
+        run_on_loop([this, script = std::move(script)] {
             std::vector<std::shared_ptr<GtkPageWindow>> all;
             {
                 std::lock_guard lock(mutex_);
