@@ -51,5 +51,9 @@ export function DialogTitle({ children }: { children: ReactNode }) {
 }
 
 export function DialogMessage({ children }: { children: ReactNode }) {
-  return <div className="whitespace-pre-line font-mono text-[11px] leading-relaxed text-white/80">{children}</div>;
+  return (
+    <div data-testid="dialog-message" className="whitespace-pre-line font-mono text-[11px] leading-relaxed text-white/80 [overflow-wrap:anywhere]">
+      {children}
+    </div>
+  );
 }

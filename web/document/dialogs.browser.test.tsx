@@ -54,6 +54,19 @@ describe("confirm dialog", () => {
     expect(get("confirm-dialog")).toBeNull();
   });
 
+  it("keeps a long file name without breaks inside its box", async () => {
+    const name = `${"very_long_archive_name_".repeat(8)}.zip/${"page_".repeat(20)}001.png`;
+    await settle(() => {
+      void store.getState().confirmAction(`다음 파일을 열 수 없습니다 (손상되었거나 지원하지 않는 형식):\n• ${name}`);
+    });
+    const box = get("confirm-dialog-box")!;
+    expect(box.getBoundingClientRect().width).toBeLessThanOrEqual(448);
+    expect(box.scrollWidth).toBeLessThanOrEqual(box.clientWidth);
+    const message = box.querySelector<HTMLElement>("[data-testid=dialog-message]")!;
+    expect(message.getBoundingClientRect().right).toBeLessThanOrEqual(box.getBoundingClientRect().right);
+    expect(message.scrollWidth).toBeLessThanOrEqual(message.clientWidth);
+  });
+
   it.each([
     ["cancel button", async () => userEvent.click(get("confirm-cancel")!)],
     ["backdrop", async () => clickBeside(get("confirm-dialog")!)],
