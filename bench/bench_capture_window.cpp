@@ -3,8 +3,10 @@
 // bench/capture_figures.sh, which starts one with a picture on screen.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "capture/commands.hpp"
 #include "capture/layout_state.hpp"
@@ -100,6 +102,13 @@ void GrabOnly(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize((*conn)->grab(monitor, image));
 }
 BENCHMARK(GrabOnly)->Unit(benchmark::kMillisecond);
+
+// The floor of the docking follower's idle cost on this machine: a thread that only sleeps 20 ms
+// per tick. The CPU column is the cost of one wake-up.
+void TickSleepFloor(benchmark::State& state) {
+    for (auto _ : state) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+BENCHMARK(TickSleepFloor)->Unit(benchmark::kMicrosecond)->Iterations(250)->UseRealTime();
 
 }  // namespace
 

@@ -4,7 +4,8 @@
 #     docking and live mode off, once with both on and the windows still (the follower's thread
 #     alone, and the whole program process including the event loop that answers its queries);
 #   - the window capture's Base64 answer against its floor (XShm grab + PNG encode of the same
-#     area), same run, with a picture on screen (bench_capture_window).
+#     area), same run, with a picture on screen (bench_capture_window), and the CPU cost of one
+#     bare 20 ms sleep, the floor of any 20 ms loop on this machine.
 # Usage: QORVEL_BINARY_DIR=build-folder bash bench/capture_figures.sh [seconds]
 source "$(dirname "$0")/../tests/e2e/shell_lib.bash"
 SECONDS_IDLE="${1:-60}"
