@@ -7,8 +7,8 @@
 //   Result<std::vector<uint8_t>> png = encode_png(part, PngSpeed::Fast);
 //
 // Pixels are always RGBA, 8 bits per channel, rows top to bottom. Decoding recognises PNG,
-// JPEG, GIF (first frame), WebP, BMP and PNM (P5, P6) by their signatures; anything else is
-// refused. Decoding is whole: a truncated or corrupt file fails
+// JPEG, GIF (first frame), WebP (of an animation, the first frame on its canvas), BMP and PNM
+// (P5, P6) by their signatures; anything else is refused. Decoding is whole: a truncated or corrupt file fails
 // even when only its size is wanted. Before any pixel memory is taken, the size the file claims
 // is checked against kImageDecodeLimit, so a small file claiming a huge image fails at once.
 // Error texts are plain descriptions of the fault, for callers to place in their own messages.

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -38,7 +40,7 @@ struct Fixture {
 const Fixture kFixtures[] = {
     {"pattern.png", 0}, {"pattern_interlaced.png", 0}, {"pattern_gamma.png", 0}, {"pattern16.png", 0},
     {"pattern.bmp", 0}, {"pattern.gif", 0},
-    {"pattern.webp", 0}, {"pattern.ppm", 0}, {"pattern.jpg", 24},
+    {"pattern.webp", 0}, {"pattern_animated.webp", 0}, {"pattern.ppm", 0}, {"pattern.jpg", 24},
     {"pattern_progressive.jpg", 24},
 };
 
@@ -63,6 +65,45 @@ TEST(Image, DecodesEveryFormatFromItsSignature) {
         EXPECT_EQ(size->width, 5u);
         EXPECT_EQ(size->height, 3u);
     }
+}
+
+TEST(Image, AnimatedWebPGivesItsFirstFrameOnTheCanvas) {
+    // With alpha: the frame's ALPH and VP8 chunks (lossy colour, which on a 5 x 3 picture strays
+    // further than a JPEG's; the alpha plane is lossless).
+    auto translucent = decode_image(fixture("pattern_animated_alpha.webp"));
+    ASSERT_TRUE(translucent.ok()) << translucent.error();
+    ASSERT_EQ(translucent->width, 5u);
+    ASSERT_EQ(translucent->height, 3u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            auto got = pixel_of(translucent->view(), x, y);
+            auto want = expected_pixel(x, y);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 40) << x << "," << y << " channel " << c;
+            EXPECT_EQ(got[3], 0x80) << x << "," << y;
+        }
+
+    // The lossless one on a canvas widened to 9 columns, its first frame moved 2 columns right:
+    // the canvas around the frame stays transparent.
+    Bytes moved = fixture("pattern_animated.webp");
+    const auto anmf = std::search(moved.begin(), moved.end(), std::begin("ANMF"), std::end("ANMF") - 1) - moved.begin();
+    ASSERT_LT(static_cast<std::size_t>(anmf) + 24, moved.size());
+    moved[24] = 8;         // canvas width - 1 (VP8X)
+    moved[anmf + 8] = 1;   // frame x / 2
+    auto image = decode_image(moved);
+    ASSERT_TRUE(image.ok()) << image.error();
+    ASSERT_EQ(image->width, 9u);
+    ASSERT_EQ(image->height, 3u);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 9; ++x) {
+            const bool inside = x >= 2 && x < 7;
+            const auto want = inside ? expected_pixel(x - 2, y) : std::array<int, 4>{0, 0, 0, 0};
+            EXPECT_EQ(pixel_of(image->view(), x, y), want) << x << "," << y;
+        }
+
+    Bytes outside = moved;
+    outside[anmf + 8] = 3;  // x 6 + 5 columns > 9
+    EXPECT_FALSE(decode_image(outside).ok());
+    EXPECT_FALSE(measure_image(outside).ok());
 }
 
 TEST(Image, RefusesTruncatedFiles) {
