@@ -659,8 +659,10 @@ bool init_toolkit(int* argc, char*** argv) {
 
 int run(DesktopConfig config, Handlers handlers) {
     loop_thread.store(std::this_thread::get_id());
-    DesktopApp app(std::move(config), std::move(handlers));
-    return app.run();
+    // The application outlives the event loop on purpose: the docking follower and running
+    // command tasks may still reach it until the process ends, which it does right after.
+    auto* app = new DesktopApp(std::move(config), std::move(handlers));
+    return app->run();
 }
 
 }  // namespace qorvel::platform::gtk
