@@ -11,10 +11,38 @@ constexpr std::string_view kScript = R"js((function () {
   if (window.__QORVEL__) return;
   var post = window.webkit.messageHandlers.qorvel;
   var listeners = new Map();
+  // A text with a lone surrogate has no UTF-8 form: the engine would cut it short at the
+  // surrogate on the way out. Such texts go as their well-formed copy (U+FFFD in its place);
+  // the caller's own objects are left as they are.
+  var canMend = typeof String.prototype.isWellFormed === "function";
+  function wellFormed(value) {
+    if (typeof value === "string") return value.isWellFormed() ? value : value.toWellFormed();
+    if (!value || typeof value !== "object") return value;
+    var copy = null;
+    if (Array.isArray(value)) {
+      for (var i = 0; i < value.length; i++) {
+        var item = wellFormed(value[i]);
+        if (item !== value[i]) { copy = copy || value.slice(); copy[i] = item; }
+      }
+      return copy || value;
+    }
+    var proto = Object.getPrototypeOf(value);
+    if (proto !== Object.prototype && proto !== null) return value;
+    Object.keys(value).forEach(function (key) {
+      var field = wellFormed(value[key]);
+      if (field !== value[key]) { copy = copy || Object.assign({}, value); copy[key] = field; }
+    });
+    return copy || value;
+  }
   var host = {
     label: __LABEL__,
     invoke: function (cmd, args) {
-      var message = { cmd: String(cmd), args: args === undefined ? {} : args };
+      var name = String(cmd);
+      if (canMend) {
+        name = wellFormed(name);
+        try { args = wellFormed(args); } catch (e) { /* a cyclic value: sent as it is */ }
+      }
+      var message = { cmd: name, args: args === undefined ? {} : args };
       return post.postMessage(message).then(
         function (answer) {
           if (answer[0]) return JSON.parse(answer[1]);

@@ -115,17 +115,27 @@ for page in ("main", "overlay"):
     for (c, want), have in zip(cases, got):
         check("%s: %s %s answers %s" % (page, c[0], json.dumps(c[1]), want), have == want, have)
 
-# Arguments as the page writes them: undefined is a missing key, text outside ASCII arrives as is.
+# Arguments as the page writes them: undefined is a missing key, text outside ASCII arrives as is,
+# a lone surrogate (top level or nested) arrives as U+FFFD with the rest of its text.
 got = in_page(labels["main"], """var done = arguments[0];
+var nested = {width: ['a\\ud800b']};
 Promise.allSettled([window.__QORVEL__.invoke('window_action', {action: undefined}),
                     window.__QORVEL__.invoke('update_sidebar_width', {width: 'é😀'}),
-                    window.__QORVEL__.invoke('window_action')])
-  .then(function (r) { done(r.map(function (x) { return x.status === 'fulfilled' ? ['ok', x.value] : ['err', x.reason]; })); });""",
+                    window.__QORVEL__.invoke('window_action'),
+                    window.__QORVEL__.invoke('update_sidebar_width', {width: 'a\\ud800b'}),
+                    window.__QORVEL__.invoke('update_sidebar_width', nested),
+                    window.__QORVEL__.invoke('Window_Action\\udc00x', {})])
+  .then(function (r) { var out = r.map(function (x) { return x.status === 'fulfilled' ? ['ok', x.value] : ['err', x.reason]; });
+                       out.push(nested.width[0] === 'a\\ud800b'); done(out); });""",
               asynchronous=True)
-check("undefined, text outside ASCII and no arguments at all", got == [
+check("undefined, text outside ASCII, lone surrogates and no arguments at all", got == [
     ["err", "invalid args `action` for command `window_action`: command window_action missing required key action"],
     ["err", "invalid args `width` for command `update_sidebar_width`: invalid type: string \"é😀\", expected f64"],
-    ["err", "invalid args `action` for command `window_action`: command window_action missing required key action"]], got)
+    ["err", "invalid args `action` for command `window_action`: command window_action missing required key action"],
+    ["err", "invalid args `width` for command `update_sidebar_width`: invalid type: string \"a\ufffdb\", expected f64"],
+    ["err", "invalid args `width` for command `update_sidebar_width`: invalid type: sequence, expected f64"],
+    ["err", "Command Window_Action\ufffdx not found"],
+    True], got)
 
 # A large argument travels whole.
 big = in_page(labels["main"], """var done = arguments[0]; var text = 'x'.repeat(4 << 20);
