@@ -60,6 +60,8 @@ APP2=$!
 PIDS+=($APP2)
 main2="$(window_by_title "$MAIN_TITLE")"
 check "main opens although the registration failed" test -n "$main2"
+# The window may be mapped a moment before the setup step has run.
+for _ in $(seq 50); do grep -q '^\[DeepLink\]' "$WORK/stderr2" && break; sleep 0.1; done
 check "the failure is one [DeepLink] line on standard error" \
   test "$(grep -c '^\[DeepLink\] register_all failed: ' "$WORK/stderr2")" = 1
 check "and nothing on standard output" test ! -s "$WORK/stdout2"
