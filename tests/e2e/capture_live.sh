@@ -194,6 +194,18 @@ if ok:
         return sh("convert", path, "-format", "%[hex:u.p{" + "{},{}".format(x - 200, y - 128) + "}]", "info:").strip()[:6]
     check("it shows the red half of the pattern on screen", px(pat_x + 50, pat_y + 50) == "FF0000", px(pat_x + 50, pat_y + 50))
     check("and the blue half", px(pat_x + 750, pat_y + 150) == "0000FF", px(pat_x + 750, pat_y + 150))
+    # Saved: the file holds exactly the answered bytes, and the line names it.
+    caps = os.path.join(work, "caps")
+    r = invoke("capture_window_to_b64", {"saveDir": caps + "/", "skipSave": False})
+    files = sorted(os.listdir(caps)) if os.path.isdir(caps) else []
+    check("a saved window capture writes one file", r[0] == "ok" and len(files) == 1, (r[0], files))
+    if files:
+        saved = os.path.join(caps, files[0])
+        with open(saved, "rb") as f:
+            data = f.read()
+        check("the file is the answered PNG", base64.b64encode(data).decode() == r[1])
+        line = "[CaptureWindow] saved: %s (%dKB, 868x772)" % (saved, len(data) // 1024)
+        check("the save is logged", eventually(lambda: line in log_lines()), line)
 pattern.terminate()
 
 # ---- docking ----
