@@ -191,7 +191,9 @@ private:
 // the error text. The page script turns it into a resolution or a rejection; both texts travel
 // whole, NUL bytes included.
 void answer_page(WebKitScriptMessageReply* reply, JSCContext* context, Result<JsonText> result) {
-    const std::string& text = result.ok() ? result->text : result.error();
+    // The engine turns text that is not UTF-8 into an empty string; an error text may carry such
+    // bytes (a file name, a folder from the environment).
+    const std::string text = well_formed_utf8(result.ok() ? result->text : result.error());
     GBytes* bytes = g_bytes_new(text.data(), text.size());
     GPtrArray* pair = g_ptr_array_new_with_free_func(g_object_unref);
     g_ptr_array_add(pair, jsc_value_new_boolean(context, result.ok()));

@@ -104,6 +104,10 @@ Status open_in_default_handler(const std::string& url);
 // The web engine's version, "2.50.6".
 std::string engine_version();
 
+// The text with each byte that starts no valid UTF-8 sequence replaced by U+FFFD (NUL bytes are
+// kept): what the page is answered with.
+std::string well_formed_utf8(std::string_view text);
+
 // "Command {name} not allowed by ACL"
 std::string acl_refusal_text(std::string_view name);
 
