@@ -1,5 +1,7 @@
 #include "platform/x11/x11_desktop.hpp"
 
+#include "common/text.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -90,24 +92,6 @@ uint8_t channel(unsigned long pixel, unsigned long mask) {
     if (bits == 8) return static_cast<uint8_t>(v);
     const unsigned long max = (1ul << bits) - 1;
     return static_cast<uint8_t>((v * 255 + max / 2) / max);
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 // Decodes one code point at i (advancing i); U+FFFD for a malformed sequence.
