@@ -1,4 +1,5 @@
 #include "platform/gtk/desktop.hpp"
+#include "platform/system/utf8.hpp"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -193,7 +194,10 @@ private:
 void answer_page(WebKitScriptMessageReply* reply, JSCContext* context, Result<JsonText> result) {
     // The engine turns text that is not UTF-8 into an empty string; an error text may carry such
     // bytes (a file name, a folder from the environment).
-    const std::string text = well_formed_utf8(result.ok() ? result->text : result.error());
+    const std::string& raw = result.ok() ? result->text : result.error();
+    std::string mended;
+    if (!system::valid_utf8(raw)) mended = well_formed_utf8(raw);
+    const std::string& text = mended.empty() ? raw : mended;
     GBytes* bytes = g_bytes_new(text.data(), text.size());
     GPtrArray* pair = g_ptr_array_new_with_free_func(g_object_unref);
     g_ptr_array_add(pair, jsc_value_new_boolean(context, result.ok()));
