@@ -1,15 +1,60 @@
 #!/usr/bin/env bash
 # On a compositing desktop the windows are see-through where the page draws nothing.
 source "$(dirname "$0")/shell_lib.bash"
-# The built-in page leaves most of the window empty; the real front end draws over all of it.
-if embeds_front_end; then echo "skipped: the build embeds the real front end"; exit 77; fi
 start_display
 xcompmgr >"$WORK/xcompmgr.log" 2>&1 &
 PIDS+=($!)
 
-"$QORVEL" >/dev/null 2>"$WORK/stderr" &
-APP=$!
-PIDS+=($APP)
+# The built-in page leaves most of the window empty. The real front end draws over all of it
+# outside live mode, so there the page's drawing is taken away and put back through the driver.
+if embeds_front_end; then
+  PORT="$(free_port)"
+  WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
+  PIDS+=($!)
+  wait_for_port "$PORT"
+  export PORT QORVEL WORK
+  python3 - <<'PY' &
+import json, os, time, urllib.request
+
+base = "http://127.0.0.1:%s" % os.environ["PORT"]
+
+def call(method, path, body=None):
+    data = None if body is None else json.dumps(body).encode()
+    req = urllib.request.Request(base + path, data=data, method=method, headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(req, timeout=60) as r:
+            return json.load(r)["value"]
+    except urllib.error.HTTPError as e:
+        return json.load(e)["value"]
+
+sid = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})["sessionId"]
+s = "/session/" + sid
+# The session's current page is "main"; the probe element shows that the page still draws.
+for _ in range(100):
+    if call("POST", s + "/execute/sync", {"script": "return document.readyState === 'complete' && window.__QORVEL__.label", "args": []}) == "main":
+        break
+    time.sleep(0.1)
+call("POST", s + "/execute/sync", {"script": """document.getElementById('root').style.display = 'none';
+var box = document.createElement('div');
+box.style.cssText = 'position:fixed;left:440px;top:200px;width:400px;height:400px;background:#0a0d12';
+document.body.appendChild(box);""", "args": []})
+open(os.path.join(os.environ["WORK"], "page-ready"), "w").close()
+for _ in range(1200):
+    if os.path.exists(os.path.join(os.environ["WORK"], "looked")):
+        break
+    time.sleep(0.1)
+call("DELETE", s)
+PY
+  SESSION=$!
+  PIDS+=($SESSION)
+  for _ in $(seq 300); do [[ -e "$WORK/page-ready" ]] && break; sleep 0.1; done
+  [[ -e "$WORK/page-ready" ]] || { fail "the driver's session is ready"; exit 1; }
+else
+  "$QORVEL" >/dev/null 2>"$WORK/stderr" &
+  PIDS+=($!)
+fi
+
 main_id="$(window_by_title "Qorvel — 만화 번역 뷰어")" || { fail "main window appears"; exit 1; }
 sleep 2  # the first frame of the page
 
@@ -22,6 +67,7 @@ corner="$(pixel $((X + 20)) $((Y + 20)))"
 centre="$(pixel $((X + 640)) $((Y + 400)))"
 check "the page's empty corner shows the desktop ($corner vs $desktop)" test "$corner" = "$desktop"
 check "the page's own box is drawn ($centre)" test "$centre" != "$desktop"
+if [[ -n "${SESSION:-}" ]]; then touch "$WORK/looked"; wait "$SESSION"; fi
 
 [[ $FAILURES -eq 0 ]] || { echo "$FAILURES check(s) failed"; exit 1; }
 echo "all checks passed"
