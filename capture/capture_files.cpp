@@ -113,6 +113,8 @@ std::string capture_file_path(std::string_view dir, std::string_view prefix, std
 }
 
 Result<std::string> write_new_file(const std::string& path, std::string_view bytes) {
+    // The system would read the path only up to a NUL and make folders and files elsewhere.
+    if (path.find('\0') != std::string::npos) return err("the path contains a NUL character");
     std::error_code ignored;
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ignored);

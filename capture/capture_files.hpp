@@ -31,7 +31,8 @@ std::string capture_file_path(std::string_view dir, std::string_view prefix, std
 
 // Writes bytes to a new file at path (its parent folder created first; a failure there is left to
 // the write to report). An existing file is never replaced: the name then gets "_2", "_3", ...
-// before ".png". Answers the path actually written, or the file system's error text.
+// before ".png". Answers the path actually written, or the file system's error text (a path
+// holding a NUL character is refused before anything is made).
 Result<std::string> write_new_file(const std::string& path, std::string_view bytes);
 
 }  // namespace qorvel::capture

@@ -163,13 +163,30 @@ TEST(CaptureFiles, WriteCreatesMissingFoldersAndNeverOverwrites) {
     EXPECT_TRUE(fs::exists(*third));
 }
 
-TEST(CaptureFiles, WriteFailureGivesTheSystemText) {
+TEST(CaptureFiles, WriteFailures) {
     TempDir tmp;
-    // A plain file where a folder should be: the folder cannot be made, the write reports it.
     std::ofstream(tmp.path() + "/blocker") << "x";
-    auto r = write_new_file(tmp.path() + "/blocker/sub/x.png", "data");
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error(), "Not a directory");
+    fs::create_directory(tmp.path() + "/existing");
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* want;
+    };
+    const Case cases[] = {
+        // A plain file where a folder should be: the folder cannot be made, the write reports it.
+        {"file in the way", tmp.path() + "/blocker/sub/x.png", "Not a directory"},
+        // Cut at the NUL the path would name "existing" (a folder) or a new folder "made".
+        {"NUL in the folder", tmp.path() + "/existing\0/x.png"s, "the path contains a NUL character"},
+        {"NUL in a new folder", tmp.path() + "/made\0/sub/x.png"s, "the path contains a NUL character"},
+    };
+    for (const Case& c : cases) {
+        auto r = write_new_file(c.path, "data");
+        ASSERT_FALSE(r.ok()) << c.what;
+        EXPECT_EQ(r.error(), c.want) << c.what;
+    }
+    EXPECT_FALSE(fs::exists(tmp.path() + "/made"));
+    EXPECT_TRUE(fs::is_empty(tmp.path() + "/existing"));
 }
 
 }  // namespace
