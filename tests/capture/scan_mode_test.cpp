@@ -1,5 +1,6 @@
 // The live-mode switch and the window-facing layout commands on a window of the program.
 #include <future>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,28 @@ TEST_F(WindowCommands, LensSetsTheWindowsClickThrough) {
     EXPECT_TRUE(overlay_->click_through);  // on and off alike
     EXPECT_FALSE(main_->click_through);
     testing::internal::GetCapturedStdout();
+}
+
+TEST_F(WindowCommands, PoisonedLayoutStillChangesTheWindows) {
+    try {
+        layout_->write([](LayoutState&) { throw std::runtime_error("holder died"); });
+    } catch (const std::runtime_error&) {
+    }
+    ASSERT_TRUE(layout_->poisoned());
+    main_->set_ignore_cursor_events(true);
+    testing::internal::CaptureStdout();
+    // The lens line is skipped with the write; the window calls are made all the same.
+    auto lens = call("set_lens_active", {{"active", false}});
+    ASSERT_TRUE(lens.ok()) << lens.error();
+    EXPECT_EQ(lens->text, "null");
+    EXPECT_TRUE(overlay_->click_through);
+    EXPECT_FALSE(main_->click_through);
+    auto scan = call("toggle_scan_mode", {{"scanOn", true}});
+    ASSERT_TRUE(scan.ok()) << scan.error();
+    EXPECT_EQ(scan->text, "null");
+    EXPECT_TRUE(main_->always_on_top);
+    EXPECT_TRUE(main_->resizable);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ScanMode] scan_on=true\n");
 }
 
 TEST_F(WindowCommands, IgnoreCursorEventsActsOnTheCallingWindow) {
