@@ -338,6 +338,28 @@ TEST_F(WindowCapture, Refusals) {
     EXPECT_TRUE(files_in(dir_).empty());
 }
 
+TEST_F(WindowCapture, UnreadableGeometryIsTheWindowsError) {
+    set_sidebar(38);
+    struct Case {
+        bool position, size;
+        const char* want;
+    };
+    const Case cases[] = {
+        {true, false, "position of main unreadable"},
+        {false, true, "size of main unreadable"},
+    };
+    for (const Case& c : cases) {
+        main_->fail_position = c.position;
+        main_->fail_size = c.size;
+        testing::internal::CaptureStdout();
+        auto r = capture({{"saveDir", dir_.string()}});
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.want;
+        ASSERT_FALSE(r.ok()) << c.want;
+        EXPECT_EQ(r.error(), c.want);
+    }
+    EXPECT_TRUE(files_in(dir_).empty());
+}
+
 TEST_F(WindowCapture, AreaPastTheBottomEdgeIsCut) {
     set_sidebar(38);
     XMoveWindow(main_->x().display(), main_->x().id(), 250, 1000);  // area rows 1028..1119

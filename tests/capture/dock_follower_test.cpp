@@ -130,6 +130,29 @@ TEST_F(Follower, OverlayFollowsTheSlot) {
     EXPECT_TRUE(*overlay_->is_visible());
 }
 
+TEST_F(Follower, UnreadableMainSkipsPlacementAndClickThrough) {
+    layout_.lens_active = true;
+    move_to(200, 300);
+    follower_->tick(layout_);
+    ASSERT_EQ(overlay_geometry().x, 100);
+    ASSERT_TRUE(main_->click_through);
+    const int calls = main_->click_through_calls;
+    XMoveWindow(main_->x().display(), main_->x().id(), 300, 200);
+    XSync(main_->x().display(), False);
+    for (auto fail : {&XAppWindow::fail_position, &XAppWindow::fail_size}) {
+        (*main_).*fail = true;
+        move_to(5, 1000);  // off the slot: a decision would now be "clickable"
+        follower_->tick(layout_);
+        EXPECT_EQ(overlay_geometry().x, 100) << "the overlay stays where it was";
+        EXPECT_EQ(follower_->last_rect()->x, 100);
+        EXPECT_EQ(main_->click_through_calls, calls) << "no slot, no click-through decision";
+        (*main_).*fail = false;
+    }
+    follower_->tick(layout_);
+    EXPECT_EQ(overlay_geometry().x, 300);
+    EXPECT_FALSE(main_->click_through);
+}
+
 TEST_F(Follower, ScaledSlot) {
     main_->scale = 1.25;  // band 35, right inset trunc(212 * 1.25) = 265
     layout_.lens_active = true;

@@ -47,12 +47,14 @@ Result<void> XAppWindow::set_ignore_cursor_events(bool ignore) {
 }
 
 Result<platform::Position> XAppWindow::outer_position() {
+    if (fail_position) return err("position of " + label_ + " unreadable");
     std::lock_guard lock(mutex_);
     const auto g = window_.geometry();
     return platform::Position{g.x, g.y};
 }
 
 Result<platform::Size> XAppWindow::outer_size() {
+    if (fail_size) return err("size of " + label_ + " unreadable");
     std::lock_guard lock(mutex_);
     const auto g = window_.geometry();
     return platform::Size{uint32_t(g.width), uint32_t(g.height)};

@@ -21,6 +21,8 @@ public:
     XTestWindow& x() { return window_; }
     double scale = 1.0;
     bool fail_always_on_top = false;  // answer as a window that is gone
+    std::atomic<bool> fail_position{false};  // the outer position cannot be read
+    std::atomic<bool> fail_size{false};      // the outer size cannot be read
     std::atomic<int> click_through_calls{0};
     std::atomic<bool> click_through{false};
     std::atomic<bool> always_on_top{false};
