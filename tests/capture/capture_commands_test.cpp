@@ -294,6 +294,17 @@ TEST_F(WindowCapture, SavesTheAnsweredBytes) {
                        std::to_string(fs::file_size(files[0]) / 1024) + "KB, 150x92)\n");
 }
 
+TEST_F(WindowCapture, StillAnswersWhenTheSaveFails) {
+    set_sidebar(38);
+    std::ofstream(dir_ / "file") << "x";
+    testing::internal::CaptureStdout();
+    auto r = capture({{"saveDir", (dir_ / "file" / "sub").string()}});
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(decode_b64_png(json::parse(r->text).get<std::string>()).width, 150u);
+    EXPECT_EQ(out, "[CaptureWindow] 저장 실패 (계속 진행): Not a directory\n");
+}
+
 TEST_F(WindowCapture, ScaleAndPoisonedLayout) {
     main_->scale = 1.5;  // band 42, right inset trunc(50 * 1.5) = 75
     set_sidebar(38);
