@@ -233,9 +233,11 @@ Connection::Connection(std::unique_ptr<State> state) : s_(std::move(state)) {}
 Connection::~Connection() {
     if (!s_ || !s_->dpy) return;
     s_->release_shm();
-    Display* d = s_->dpy;
-    XCloseDisplay(d);
+    // The slot is given up first: once closed, the same address may come back for a connection
+    // opened on another thread, whose errors must not land in this stale slot. Errors during the
+    // close itself are still swallowed by the hook, which stays with the display.
     if (s_->slot >= 0) g_ours[s_->slot].store(nullptr, std::memory_order_release);
+    XCloseDisplay(s_->dpy);
 }
 
 void* Connection::display() const { return s_->dpy; }
