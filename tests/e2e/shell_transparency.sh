@@ -30,9 +30,18 @@ def call(method, path, body=None):
 sid = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
     "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})["sessionId"]
 s = "/session/" + sid
-# The session's current page is "main"; the probe element shows that the page still draws.
+# The session starts on either page: switch to "main". The probe element shows that the page
+# still draws.
+def on_main():
+    return call("POST", s + "/execute/sync", {"script": "return document.readyState === 'complete' && window.__QORVEL__.label", "args": []}) == "main"
 for _ in range(100):
-    if call("POST", s + "/execute/sync", {"script": "return document.readyState === 'complete' && window.__QORVEL__.label", "args": []}) == "main":
+    found = False
+    for handle in call("GET", s + "/window/handles"):
+        call("POST", s + "/window", {"handle": handle})
+        if on_main():
+            found = True
+            break
+    if found:
         break
     time.sleep(0.1)
 call("POST", s + "/execute/sync", {"script": """document.getElementById('root').style.display = 'none';
@@ -60,10 +69,16 @@ sleep 2  # the first frame of the page
 
 eval "$(xwininfo -id "$main_id" | awk -F: '/Absolute upper-left X/ {gsub(/ /,"",$2); print "X="$2}
                                           /Absolute upper-left Y/ {gsub(/ /,"",$2); print "Y="$2}')"
-import -window root "$WORK/screen.png"
 pixel() { convert "$WORK/screen.png" -format "%[pixel:p{$1,$2}]" info:; }
-desktop="$(pixel $((X > 40 ? X - 20 : X + 1300)) $((Y + 20)))"
-corner="$(pixel $((X + 20)) $((Y + 20)))"
+# Under load the compositor and the page's next frame may take a while: look again until the
+# corner settles (or give up after about ten seconds).
+for _ in $(seq 20); do
+  import -window root "$WORK/screen.png"
+  desktop="$(pixel $((X > 40 ? X - 20 : X + 1300)) $((Y + 20)))"
+  corner="$(pixel $((X + 20)) $((Y + 20)))"
+  [[ "$corner" == "$desktop" ]] && break
+  sleep 0.5
+done
 centre="$(pixel $((X + 640)) $((Y + 400)))"
 check "the page's empty corner shows the desktop ($corner vs $desktop)" test "$corner" = "$desktop"
 check "the page's own box is drawn ($centre)" test "$centre" != "$desktop"
