@@ -65,11 +65,16 @@ public:
     void attach(GtkWindow* window, WebKitWebView* view) {
         window_ = window;
         view_ = view;
+        attached_.store(true);
     }
     void detach() {
+        attached_.store(false);
         window_ = nullptr;
         view_ = nullptr;
     }
+    // Kept up to date on the event loop, so that asking for it costs no trip there (the docking
+    // follower asks every tick).
+    void note_visible(bool visible) { visible_.store(visible); }
 
     Status show() override {
         return act([](GtkWindow* w) { gtk_widget_show(GTK_WIDGET(w)); });
@@ -132,7 +137,8 @@ public:
         });
     }
     Result<bool> is_visible() override {
-        return query<bool>([](GtkWindow* w) -> Result<bool> { return bool(gtk_widget_get_visible(GTK_WIDGET(w))); });
+        if (!attached_.load()) return err("window not found");
+        return visible_.load();
     }
     Result<bool> is_maximized() override {
         return query<bool>([](GtkWindow* w) -> Result<bool> { return bool(gtk_window_is_maximized(w)); });
@@ -186,6 +192,8 @@ private:
     WindowSpec spec_;
     GtkWindow* window_ = nullptr;  // touched on the event loop only
     WebKitWebView* view_ = nullptr;
+    std::atomic<bool> attached_{false};
+    std::atomic<bool> visible_{false};
 };
 
 // The answer to one page call: the pair [succeeded, text], where text is the JSON of the value or
@@ -605,6 +613,12 @@ void DesktopApp::create_window(const WindowSpec& spec) {
 
     auto* binding = new WindowBinding{this, window};
     g_signal_connect(widget, "delete-event", G_CALLBACK(on_delete), binding);
+    g_signal_connect_data(
+        widget, "notify::visible", G_CALLBACK(+[](GtkWidget* w, GParamSpec*, gpointer data) {
+            (*static_cast<std::shared_ptr<GtkPageWindow>*>(data))->note_visible(gtk_widget_get_visible(w));
+        }),
+        new std::shared_ptr<GtkPageWindow>(window),
+        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<GtkPageWindow>*>(data); }, GConnectFlags(0));
     g_signal_connect_data(widget, "destroy", G_CALLBACK(on_destroy), binding,
                           [](gpointer data, GClosure*) { delete static_cast<WindowBinding*>(data); },
                           GConnectFlags(0));
