@@ -85,7 +85,7 @@ void GrabAndEncodeFloor(benchmark::State& state) {
             return;
         }
         const ImageView view{image.rgba.data(), image.width, image.height, size_t{image.width} * 4};
-        auto png = encode_png(crop(view, 100, 78, 868, 772));
+        auto png = encode_png(crop(view, 100, 78, 868, 772), PngSpeed::Fast);
         benchmark::DoNotOptimize(png);
     }
 }

@@ -88,7 +88,7 @@ Result<JsonText> capture_window_to_b64_command(const CommandArgs& args, CommandC
 
     const ImageView part = crop(view_of(grabbed.image), crop_rect.x, crop_rect.y, crop_rect.width,
                                 crop_rect.height);
-    QV_TRY(const std::vector<uint8_t> png, encode_png(part));
+    QV_TRY(const std::vector<uint8_t> png, encode_png(part, PngSpeed::Fast));
     std::string b64 = base64_encode(png);
 
     if (!(skip_save && *skip_save)) {
@@ -105,7 +105,7 @@ Result<JsonText> capture_window_to_b64_command(const CommandArgs& args, CommandC
 Result<JsonText> capture_screen_to_b64_command(const CommandArgs& args, CommandContext&) {
     QV_TRY(const auto save_dir, args.optional_string("saveDir"));
     QV_TRY(const Grabbed grabbed, grab_first_monitor());
-    QV_TRY(const std::vector<uint8_t> png, encode_png(view_of(grabbed.image)));
+    QV_TRY(const std::vector<uint8_t> png, encode_png(view_of(grabbed.image), PngSpeed::Fast));
     std::string b64 = base64_encode(png);
 
     auto written = write_new_file(capture_path(chosen_dir(save_dir), kCapturePrefix), as_chars(png));
@@ -122,7 +122,7 @@ Result<JsonText> capture_screen_to_file_command(const CommandArgs& args, Command
     QV_TRY(const Grabbed grabbed, grab_first_monitor());
     // Any saveDir given counts here, the empty text included.
     const std::string dir = save_dir ? *save_dir : default_save_dir();
-    auto png = encode_png(view_of(grabbed.image));
+    auto png = encode_png(view_of(grabbed.image), PngSpeed::Fast);
     if (!png.ok()) return err("저장 실패: " + png.error());
     auto written = write_new_file(capture_path(dir, kCapturePrefix), as_chars(*png));
     if (!written.ok()) return err("저장 실패: " + written.error());
