@@ -28,18 +28,10 @@ for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && br
 export PORT QORVEL SECONDS_IDLE
 python3 - <<'PY'
 import json, os, re, subprocess, time, urllib.request
+from webdriver import call
 
-base = "http://127.0.0.1:%s" % os.environ["PORT"]
 seconds = float(os.environ["SECONDS_IDLE"])
 
-def call(method, path, body=None):
-    data = None if body is None else json.dumps(body).encode()
-    req = urllib.request.Request(base + path, data=data, method=method, headers={"Content-Type": "application/json"})
-    try:
-        with urllib.request.urlopen(req, timeout=120) as r:
-            return json.load(r)["value"]
-    except urllib.error.HTTPError as e:
-        return json.load(e)["value"]
 
 def cpu_task(tid):
     """Seconds on a CPU of one thread, in nanosecond resolution (schedstat)."""

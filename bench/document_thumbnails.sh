@@ -18,20 +18,12 @@ for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && br
 export PORT QORVEL PAGES FIXTURES="$(dirname "$0")/../tests/e2e"
 python3 - <<'PY'
 import base64, json, os, sys, time, urllib.request
+from webdriver import call
 sys.path.insert(0, os.environ["FIXTURES"])
 from document_fixtures import make_pdf
 
-base = "http://127.0.0.1:%s" % os.environ["PORT"]
 pages = int(os.environ["PAGES"])
 
-def call(method, path, body=None):
-    data = None if body is None else json.dumps(body).encode()
-    req = urllib.request.Request(base + path, data=data, method=method, headers={"Content-Type": "application/json"})
-    try:
-        with urllib.request.urlopen(req, timeout=600) as r:
-            return json.load(r)["value"]
-    except urllib.error.HTTPError as e:
-        return json.load(e)["value"]
 
 session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
     "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})

@@ -17,17 +17,9 @@ wait_for_port "$PORT"
 export PORT QORVEL RUNS
 python3 - <<'PY'
 import json, os, statistics, subprocess, time, urllib.request
+from webdriver import call
 
-base = "http://127.0.0.1:%s" % os.environ["PORT"]
 
-def call(method, path, body=None):
-    data = None if body is None else json.dumps(body).encode()
-    req = urllib.request.Request(base + path, data=data, method=method, headers={"Content-Type": "application/json"})
-    try:
-        with urllib.request.urlopen(req, timeout=120) as r:
-            return json.load(r)["value"]
-    except urllib.error.HTTPError as e:
-        return json.load(e)["value"]
 
 def start():
     began = time.monotonic()

@@ -20,21 +20,12 @@ convert -size 400x200 xc:'#ff0000' \( -size 400x200 xc:'#0000ff' \) +append "$WO
 export PORT QORVEL WORK
 python3 - <<'PY'
 import ctypes, json, os, re, subprocess, sys, time, urllib.request, base64
+from webdriver import call
 
-base = "http://127.0.0.1:%s" % os.environ["PORT"]
 work = os.environ["WORK"]
 failures = 0
 children = []
 
-def call(method, path, body=None):
-    data = None if body is None else json.dumps(body).encode()
-    req = urllib.request.Request(base + path, data=data, method=method,
-                                 headers={"Content-Type": "application/json"})
-    try:
-        with urllib.request.urlopen(req, timeout=60) as r:
-            return json.load(r)["value"]
-    except urllib.error.HTTPError as e:
-        return json.load(e)["value"]
 
 def check(what, ok, detail=""):
     global failures

@@ -14,20 +14,12 @@ for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && br
 export PORT QORVEL SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
 python3 - <<'PY'
 import base64, io, json, os, subprocess, sys, time, urllib.request, zipfile
+from webdriver import call
 sys.path.insert(0, os.environ["FIXTURES"])
 from document_fixtures import make_bmp, make_pdf, make_png
 
-base = "http://127.0.0.1:%s" % os.environ["PORT"]
 failures = 0
 
-def call(method, path, body=None):
-    data = None if body is None else json.dumps(body).encode()
-    req = urllib.request.Request(base + path, data=data, method=method, headers={"Content-Type": "application/json"})
-    try:
-        with urllib.request.urlopen(req, timeout=120) as r:
-            return json.load(r)["value"]
-    except urllib.error.HTTPError as e:
-        return json.load(e)["value"]
 
 def check(what, ok, detail=""):
     global failures

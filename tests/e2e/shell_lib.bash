@@ -4,6 +4,8 @@ set -u
 BIN="${QORVEL_BINARY_DIR:?QORVEL_BINARY_DIR must name the build folder}"
 QORVEL="$BIN/qorvel"
 WORK="$(mktemp -d /tmp/qorvel-e2e.XXXXXX)"
+# The scripts' Python parts share tests/e2e/webdriver.py.
+export PYTHONPATH="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)${PYTHONPATH:+:$PYTHONPATH}"
 PIDS=()
 FAILURES=0
 

@@ -26,19 +26,10 @@ wait_for_port "$PORT"
 export PORT QORVEL
 python3 - <<'PY'
 import json, os, subprocess, sys, time, urllib.request
+from webdriver import call
 
-base = "http://127.0.0.1:%s" % os.environ["PORT"]
 failures = 0
 
-def call(method, path, body=None):
-    data = None if body is None else json.dumps(body).encode()
-    req = urllib.request.Request(base + path, data=data, method=method,
-                                 headers={"Content-Type": "application/json"})
-    try:
-        with urllib.request.urlopen(req, timeout=60) as r:
-            return json.load(r)["value"]
-    except urllib.error.HTTPError as e:
-        return json.load(e)["value"]
 
 def check(what, ok, detail=""):
     global failures

@@ -15,17 +15,9 @@ if embeds_front_end; then
   export PORT QORVEL WORK
   python3 - <<'PY' &
 import json, os, time, urllib.request
+from webdriver import call
 
-base = "http://127.0.0.1:%s" % os.environ["PORT"]
 
-def call(method, path, body=None):
-    data = None if body is None else json.dumps(body).encode()
-    req = urllib.request.Request(base + path, data=data, method=method, headers={"Content-Type": "application/json"})
-    try:
-        with urllib.request.urlopen(req, timeout=60) as r:
-            return json.load(r)["value"]
-    except urllib.error.HTTPError as e:
-        return json.load(e)["value"]
 
 sid = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
     "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})["sessionId"]
