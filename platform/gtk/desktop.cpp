@@ -14,6 +14,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -75,6 +76,18 @@ public:
     // Kept up to date on the event loop, so that asking for it costs no trip there (the docking
     // follower asks every tick).
     void note_visible(bool visible) { visible_.store(visible); }
+    // The same for the outer geometry, on the event loop after each configure, map and scale
+    // change of the window.
+    void note_geometry() {
+        GdkWindow* gdk = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+        if (!gdk) return;
+        GdkRectangle frame;
+        gdk_window_get_frame_extents(gdk, &frame);
+        const int scale = gdk_window_get_scale_factor(gdk);
+        std::lock_guard lock(geometry_mutex_);
+        geometry_ = Geometry{Position{frame.x * scale, frame.y * scale},
+                             Size{uint32_t(frame.width * scale), uint32_t(frame.height * scale)}, double(scale)};
+    }
 
     Status show() override {
         return act([](GtkWindow* w) { gtk_widget_show(GTK_WIDGET(w)); });
@@ -112,6 +125,7 @@ public:
     }
 
     Result<Position> outer_position() override {
+        if (auto known = known_geometry()) return known->position;
         return query<Position>([](GtkWindow* w) -> Result<Position> {
             GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
             if (!gdk) return err("window is not realized");
@@ -122,6 +136,7 @@ public:
         });
     }
     Result<Size> outer_size() override {
+        if (auto known = known_geometry()) return known->size;
         return query<Size>([](GtkWindow* w) -> Result<Size> {
             GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
             if (!gdk) return err("window is not realized");
@@ -132,6 +147,7 @@ public:
         });
     }
     Result<double> scale_factor() override {
+        if (auto known = known_geometry()) return known->scale;
         return query<double>([](GtkWindow* w) -> Result<double> {
             return double(gtk_widget_get_scale_factor(GTK_WIDGET(w)));
         });
@@ -194,6 +210,19 @@ private:
     WebKitWebView* view_ = nullptr;
     std::atomic<bool> attached_{false};
     std::atomic<bool> visible_{false};
+
+    struct Geometry {
+        Position position;
+        Size size;
+        double scale = 1.0;
+    };
+    std::optional<Geometry> known_geometry() const {
+        if (!attached_.load()) return std::nullopt;
+        std::lock_guard lock(geometry_mutex_);
+        return geometry_;
+    }
+    mutable std::mutex geometry_mutex_;
+    std::optional<Geometry> geometry_;  // none until the window is first configured
 };
 
 // The answer to one page call: the pair [succeeded, text], where text is the JSON of the value or
@@ -616,6 +645,20 @@ void DesktopApp::create_window(const WindowSpec& spec) {
     g_signal_connect_data(
         widget, "notify::visible", G_CALLBACK(+[](GtkWidget* w, GParamSpec*, gpointer data) {
             (*static_cast<std::shared_ptr<GtkPageWindow>*>(data))->note_visible(gtk_widget_get_visible(w));
+        }),
+        new std::shared_ptr<GtkPageWindow>(window),
+        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<GtkPageWindow>*>(data); }, GConnectFlags(0));
+    auto geometry_changed = +[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+        (*static_cast<std::shared_ptr<GtkPageWindow>*>(data))->note_geometry();
+        return FALSE;  // GTK goes on with the event as usual
+    };
+    for (const char* signal : {"configure-event", "map-event"})
+        g_signal_connect_data(widget, signal, G_CALLBACK(geometry_changed), new std::shared_ptr<GtkPageWindow>(window),
+                              [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<GtkPageWindow>*>(data); },
+                              GConnectFlags(0));
+    g_signal_connect_data(
+        widget, "notify::scale-factor", G_CALLBACK(+[](GtkWidget*, GParamSpec*, gpointer data) {
+            (*static_cast<std::shared_ptr<GtkPageWindow>*>(data))->note_geometry();
         }),
         new std::shared_ptr<GtkPageWindow>(window),
         [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<GtkPageWindow>*>(data); }, GConnectFlags(0));
