@@ -11,28 +11,10 @@ using namespace qorvel::updater;
 
 namespace {
 
-class SignatureTest : public ::testing::Test {
+class SignatureTest : public TwoKeysTest {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = new SigningFolder();
-        ours_ = new TestKey(folder_->make_key("ours"));
-        theirs_ = new TestKey(folder_->make_key("theirs"));
-    }
-    static void TearDownTestSuite() {
-        delete ours_;
-        delete theirs_;
-        delete folder_;
-    }
-    static SigningFolder* folder_;
-    static TestKey* ours_;
-    static TestKey* theirs_;
-
     const std::string package_ = std::string("\x7f" "ELF new program\0with bytes", 27);
 };
-
-SigningFolder* SignatureTest::folder_ = nullptr;
-TestKey* SignatureTest::ours_ = nullptr;
-TestKey* SignatureTest::theirs_ = nullptr;
 
 TEST_F(SignatureTest, GoodSignaturesPass) {
     std::string prehashed = folder_->sign(*ours_, package_);

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include <gtest/gtest.h>
+
 struct TestKey {
     std::string pub_text;   // the whole .pub file
     std::string key_line;   // its second line
@@ -30,3 +32,22 @@ private:
 
 std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, const std::string& bytes);
+
+// A suite with two throwaway key pairs, made once for all its tests: ours (the one the update
+// service trusts) and theirs (a stranger's).
+class TwoKeysTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new SigningFolder();
+        ours_ = new TestKey(folder_->make_key("ours"));
+        theirs_ = new TestKey(folder_->make_key("theirs"));
+    }
+    static void TearDownTestSuite() {
+        delete ours_;
+        delete theirs_;
+        delete folder_;
+    }
+    static inline SigningFolder* folder_ = nullptr;
+    static inline TestKey* ours_ = nullptr;
+    static inline TestKey* theirs_ = nullptr;
+};

@@ -20,19 +20,8 @@ namespace {
 
 const std::string kOldProgram = "#!/bin/sh\necho old program 2.1.10\n";
 
-class UpdateFlowTest : public ::testing::Test {
+class UpdateFlowTest : public TwoKeysTest {
 protected:
-    static void SetUpTestSuite() {
-        folder_ = new SigningFolder();
-        ours_ = new TestKey(folder_->make_key("ours"));
-        theirs_ = new TestKey(folder_->make_key("theirs"));
-    }
-    static void TearDownTestSuite() {
-        delete ours_;
-        delete theirs_;
-        delete folder_;
-    }
-
     void SetUp() override {
         char tmpl[] = "/tmp/qv-update-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
@@ -82,19 +71,12 @@ protected:
             EXPECT_EQ(entry.path(), program_) << "left behind: " << entry.path();
     }
 
-    static SigningFolder* folder_;
-    static TestKey* ours_;
-    static TestKey* theirs_;
     LoopbackServer server_;
     UpdaterConfig config_;
     fs::path dir_;
     fs::path program_;
     std::string new_program_;
 };
-
-SigningFolder* UpdateFlowTest::folder_ = nullptr;
-TestKey* UpdateFlowTest::ours_ = nullptr;
-TestKey* UpdateFlowTest::theirs_ = nullptr;
 
 TEST_F(UpdateFlowTest, SignedPackageIsInstalledWithItsPermissionsAndProgress) {
     offer(folder_->sign(*ours_, new_program_));
