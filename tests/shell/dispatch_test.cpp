@@ -14,6 +14,7 @@
 #include "platform/app.hpp"
 #include "shell/command_table.hpp"
 #include "shell/dispatch/dispatch.hpp"
+#include "tests/shell/recording_window.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace qorvel::shell {
@@ -187,38 +188,15 @@ TEST(DispatchAnswers, TwoChatCallsTravelTogetherThroughTheRealClient) {
 }
 
 // A window that records the operations it was asked for; `fail` makes each one fail.
-class RecordingWindow final : public platform::Window {
+class RecordingWindow final : public tests::RecordingWindowOf<platform::Window> {
 public:
-    explicit RecordingWindow(bool fail) : fail_(fail) {}
-    const std::string& label() const override { return label_; }
-    Status show() override { return note("show"); }
-    Status hide() override { return note("hide"); }
-    Status minimize() override { return note("minimize"); }
-    Status unminimize() override { return note("unminimize"); }
-    Status maximize() override { return note("maximize"); }
-    Status unmaximize() override { return note("unmaximize"); }
-    Status close() override { return note("close"); }
-    Status focus() override { return note("focus"); }
-    Status set_always_on_top(bool) override { return note("set_always_on_top"); }
-    Status set_resizable(bool) override { return note("set_resizable"); }
-    Status set_ignore_cursor_events(bool) override { return note("set_ignore_cursor_events"); }
+    explicit RecordingWindow(bool refuse) { fail = refuse; }
     Result<platform::Position> outer_position() override { return err("unused"); }
     Result<platform::Size> outer_size() override { return err("unused"); }
     Result<double> scale_factor() override { return err("unused"); }
     Result<bool> is_visible() override { return err("unused"); }
     Result<bool> is_maximized() override { return err("unused"); }
     Result<uint64_t> native_handle() override { return err("unused"); }
-
-    std::vector<std::string> calls;
-
-private:
-    Status note(const char* what) {
-        calls.push_back(what);
-        if (fail_) return err("the window refused");
-        return {};
-    }
-    std::string label_ = "main";
-    bool fail_;
 };
 
 TEST(WindowAction, EachActionReachesItsWindowOperationAndAnswersNull) {

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "shell/app/shell_operations.hpp"
+#include "tests/shell/recording_window.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace qorvel::shell {
@@ -36,20 +37,8 @@ public:
     std::vector<std::pair<std::string, json>> events;
 };
 
-class RecordingWindow final : public platform::gtk::PageWindow {
+class RecordingWindow final : public tests::RecordingWindowOf<platform::gtk::PageWindow> {
 public:
-    const std::string& label() const override { return label_; }
-    Status show() override { return note("show"); }
-    Status hide() override { return note("hide"); }
-    Status minimize() override { return note("minimize"); }
-    Status unminimize() override { return note("unminimize"); }
-    Status maximize() override { return note("maximize"); }
-    Status unmaximize() override { return note("unmaximize"); }
-    Status close() override { return note("close"); }
-    Status focus() override { return note("focus"); }
-    Status set_always_on_top(bool) override { return note("set_always_on_top"); }
-    Status set_resizable(bool) override { return note("set_resizable"); }
-    Status set_ignore_cursor_events(bool) override { return note("set_ignore_cursor_events"); }
     Result<platform::Position> outer_position() override { return platform::Position{-5, 7}; }
     Result<platform::Size> outer_size() override { return platform::Size{1280, 800}; }
     Result<double> scale_factor() override { return 1.5; }
@@ -60,14 +49,6 @@ public:
     Status toggle_maximize() override { return note("toggle_maximize"); }
 
     bool maximized = false;
-    std::vector<std::string> calls;
-
-private:
-    Status note(const char* what) {
-        calls.push_back(what);
-        return {};
-    }
-    std::string label_ = "main";
 };
 
 struct Answer {
