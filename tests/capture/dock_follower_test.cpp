@@ -240,26 +240,6 @@ std::vector<Window> stacking(Display* d) {
     return out;
 }
 
-// The outer rectangle of a managed window.
-struct Outer {
-    int x, y, width, height;
-    bool operator==(const Outer&) const = default;
-};
-Outer outer_of(XTestWindow& w) {
-    Display* d = w.display();
-    long ext[4] = {0, 0, 0, 0};
-    Atom type;
-    int fmt;
-    unsigned long n, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w.id(), XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False, XA_CARDINAL,
-                           &type, &fmt, &n, &after, &data) == Success &&
-        n == 4)
-        std::memcpy(ext, data, sizeof ext);
-    if (data) XFree(data);
-    const auto g = w.geometry();
-    return {g.x - int(ext[0]), g.y - int(ext[2]), g.width + int(ext[0] + ext[1]), g.height + int(ext[2] + ext[3])};
-}
 
 class Snap : public Follower {
 protected:
@@ -297,9 +277,9 @@ TEST_F(Snap, ReleasedWindowMovesIntoTheSlotAndToTheBottom) {
     other_.set_utf8_title("메모장 - notes");
     const std::string out = release_over(other_, 300, 300);
     EXPECT_EQ(out, "[Docking] '메모장 - notes' → 슬롯 428x372 정렬\n");
-    EXPECT_TRUE(eventually([&] { return outer_of(other_) == Outer{100, 78, 428, 372}; }))
-        << outer_of(other_).x << "," << outer_of(other_).y << " " << outer_of(other_).width << "x"
-        << outer_of(other_).height;
+    EXPECT_TRUE(eventually([&] { return other_.outer() == XTestWindow::Outer{100, 78, 428, 372}; }))
+        << other_.outer().x << "," << other_.outer().y << " " << other_.outer().width << "x"
+        << other_.outer().height;
     EXPECT_TRUE(eventually([&] {
         auto s = stacking(other_.display());
         return !s.empty() && s.front() == other_.id();
@@ -335,7 +315,7 @@ TEST_F(Snap, WindowsThatStayWhereTheyAre) {
         const std::string out = release_over(app, c.x, c.y);
         EXPECT_EQ(out, "") << c.what;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_NE(outer_of(app).width, 428) << c.what;
+        EXPECT_NE(app.outer().width, 428) << c.what;
     }
 }
 

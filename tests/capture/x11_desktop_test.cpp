@@ -131,25 +131,6 @@ TEST_F(X11Desktop, VanishedWindowFailsWithoutEndingTheProcess) {
     EXPECT_TRUE(conn_->monitors().ok());
 }
 
-// The frame's outer rectangle of a managed client, from its position and _NET_FRAME_EXTENTS.
-struct Outer {
-    int x, y, width, height;
-};
-Outer outer_of(XTestWindow& w) {
-    Display* d = w.display();
-    long ext[4] = {0, 0, 0, 0};
-    Atom type;
-    int fmt;
-    unsigned long n, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w.id(), XInternAtom(d, "_NET_FRAME_EXTENTS", False), 0, 4, False,
-                           XA_CARDINAL, &type, &fmt, &n, &after, &data) == Success &&
-        n == 4)
-        std::memcpy(ext, data, sizeof ext);
-    if (data) XFree(data);
-    auto g = w.geometry();
-    return {g.x - int(ext[0]), g.y - int(ext[2]), g.width + int(ext[0] + ext[1]), g.height + int(ext[2] + ext[3])};
-}
 
 // The managed clients from bottom to top.
 std::vector<Window> stacking(Display* d) {
@@ -177,10 +158,10 @@ TEST_F(X11Desktop, PlaceUnderWindowManagerSetsTheOuterRectangleAndStacking) {
 
     ASSERT_TRUE(conn_->place_window(target.id(), 300, 200, 400, 300, Stacking::Bottom).ok());
     EXPECT_TRUE(eventually([&] {
-        const Outer o = outer_of(target);
+        const XTestWindow::Outer o = target.outer();
         return o.x == 300 && o.y == 200 && o.width == 400 && o.height == 300;
-    })) << "outer " << outer_of(target).x << "," << outer_of(target).y << " " << outer_of(target).width
-        << "x" << outer_of(target).height;
+    })) << "outer " << target.outer().x << "," << target.outer().y << " " << target.outer().width
+        << "x" << target.outer().height;
     EXPECT_TRUE(eventually([&] {
         auto s = stacking(target.display());
         return !s.empty() && s.front() == target.id();
@@ -201,9 +182,9 @@ TEST_F(X11Desktop, PlaceMapsAnUnmappedWindow) {
     EXPECT_TRUE(eventually([&] {
         XWindowAttributes a;
         XGetWindowAttributes(w.display(), w.id(), &a);
-        const Outer o = outer_of(w);
+        const XTestWindow::Outer o = w.outer();
         return a.map_state == IsViewable && o.x == 100 && o.y == 120 && o.width == 320 && o.height == 240;
-    })) << outer_of(w).x << "," << outer_of(w).y << " " << outer_of(w).width << "x" << outer_of(w).height;
+    })) << w.outer().x << "," << w.outer().y << " " << w.outer().width << "x" << w.outer().height;
     auto s = stacking(w.display());
     ASSERT_FALSE(s.empty());
     EXPECT_EQ(s.back(), w.id());

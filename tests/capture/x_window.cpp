@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace qorvel::test {
@@ -114,6 +115,21 @@ XTestWindow::Geometry XTestWindow::geometry() {
     Window child;
     XTranslateCoordinates(dpy_, window_, DefaultRootWindow(dpy_), 0, 0, &rx, &ry, &child);
     return {rx, ry, a.width, a.height};
+}
+
+XTestWindow::Outer XTestWindow::outer() {
+    long ext[4] = {0, 0, 0, 0};
+    Atom type;
+    int fmt;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, window_, XInternAtom(dpy_, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                           XA_CARDINAL, &type, &fmt, &n, &after, &data) == Success &&
+        n == 4)
+        std::memcpy(ext, data, sizeof ext);
+    if (data) XFree(data);
+    const Geometry g = geometry();
+    return {g.x - int(ext[0]), g.y - int(ext[2]), g.width + int(ext[0] + ext[1]), g.height + int(ext[2] + ext[3])};
 }
 
 }  // namespace qorvel::test

@@ -39,6 +39,14 @@ public:
     };
     Geometry geometry();
 
+    // The outer rectangle of the window as managed: its frame, from the client area and the
+    // window manager's _NET_FRAME_EXTENTS (the client area alone when it has none).
+    struct Outer {
+        int x, y, width, height;
+        bool operator==(const Outer&) const = default;
+    };
+    Outer outer();
+
 private:
     Display* dpy_ = nullptr;
     Window window_ = 0;
