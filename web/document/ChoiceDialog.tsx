@@ -1,11 +1,13 @@
 import { useAppStore } from "../shell/store";
+import { dialogOfKind } from "../shell/dialogSlice";
 import { DialogFrame, DialogMessage, DialogTitle } from "./DialogFrame";
 
 /** The root's choice dialog: one full-width button per option; the backdrop answers none. */
 export function ChoiceDialog() {
-  const state = useAppStore((s) => s.choiceState);
-  const answer = useAppStore((s) => s.answerChoice);
-  if (!state.open) return null;
+  const state = useAppStore((s) => dialogOfKind(s.openDialog, "choice"));
+  const answerDialog = useAppStore((s) => s.answerDialog);
+  if (state === null) return null;
+  const answer = (value: string | null) => answerDialog("choice", value);
   return (
     <DialogFrame testId="choice-dialog" onDismiss={() => answer(null)} minWidth={340} maxWidth={460} border="rgba(167,139,250,0.4)">
       {state.title !== undefined && state.title !== "" && <DialogTitle>{state.title}</DialogTitle>}

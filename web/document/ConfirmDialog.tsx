@@ -1,11 +1,13 @@
 import { useAppStore } from "../shell/store";
+import { dialogOfKind } from "../shell/dialogSlice";
 import { DialogFrame, DialogMessage, DialogTitle } from "./DialogFrame";
 
 /** The root's confirm dialog: cancel (focused) and confirm; the backdrop answers "no". */
 export function ConfirmDialog() {
-  const state = useAppStore((s) => s.confirmState);
-  const answer = useAppStore((s) => s.answerConfirm);
-  if (!state.open) return null;
+  const state = useAppStore((s) => dialogOfKind(s.openDialog, "confirm"));
+  const answerDialog = useAppStore((s) => s.answerDialog);
+  if (state === null) return null;
+  const answer = (value: boolean) => answerDialog("confirm", value);
   return (
     <DialogFrame testId="confirm-dialog" onDismiss={() => answer(false)} minWidth={320} maxWidth={448} border="rgba(0,212,255,0.35)">
       {state.title !== undefined && state.title !== "" && <DialogTitle>{state.title}</DialogTitle>}

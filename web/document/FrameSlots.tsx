@@ -4,7 +4,6 @@ import { AnimatePresence, motion } from "motion/react";
 import { useShallow } from "zustand/react/shallow";
 import { useAppStore } from "../shell/store";
 import { deriveDocumentView, shownPages } from "./documentOps";
-import { isTranslating, stripSwitchedOn } from "./peers";
 import { PageGridView } from "./PageGridView";
 import { PageThumbnailSidebar } from "./PageThumbnailSidebar";
 
@@ -27,8 +26,8 @@ export function DocumentThumbnailStrip() {
       uploadedFiles: state.uploadedFiles,
       currentPageId: state.currentPageId,
       viewerMode: state.viewerMode,
-      on: stripSwitchedOn(state),
-      disabled: isTranslating(state),
+      on: state.showSidebar,
+      disabled: state.translating,
       setCurrentPageId: state.setCurrentPageId,
       handleReorderPage: state.handleReorderPage,
       setGlobalPageIndex: state.setGlobalPageIndex,

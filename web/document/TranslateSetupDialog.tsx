@@ -1,4 +1,5 @@
 import { useAppStore } from "../shell/store";
+import { dialogOfKind } from "../shell/dialogSlice";
 import { useTx } from "../shell/I18nContext";
 import { DialogFrame, DialogTitle } from "./DialogFrame";
 import { rangeEnd, rangeSummary } from "./setupRange";
@@ -6,12 +7,12 @@ import { rangeEnd, rangeSummary } from "./setupRange";
 /** Which file and which pages of it a batch translation covers. */
 export function TranslateSetupDialog() {
   const tx = useTx();
-  const setup = useAppStore((s) => s.translateSetupState);
+  const setup = useAppStore((s) => dialogOfKind(s.openDialog, "translateSetup"));
   const files = useAppStore((s) => s.uploadedFiles);
   const chooseFile = useAppStore((s) => s.setupChooseFile);
   const setRange = useAppStore((s) => s.setupSetRange);
   const answer = useAppStore((s) => s.answerSetup);
-  if (!setup.open) return null;
+  if (setup === null) return null;
 
   const chosen = files.find((f) => f.id === setup.selectedFileId);
   const max = chosen?.pageCount ?? 1;

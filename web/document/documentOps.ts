@@ -157,3 +157,47 @@ export function groupRuns(pages: readonly DocPage[], files: readonly UploadedFil
   }
   return groups;
 }
+
+/** The document with a file and its pages added at the end. */
+export function appendFile(
+  doc: Pick<DocumentCore, "uploadedFiles" | "pages">,
+  file: UploadedFile,
+  pages: readonly DocPage[],
+): { uploadedFiles: UploadedFile[]; pages: DocPage[] } {
+  return { uploadedFiles: [...doc.uploadedFiles, file], pages: [...doc.pages, ...pages] };
+}
+
+/** The open PDF documents that no page of `after` uses any more. */
+export function orphanedPdfDocs(
+  before: readonly DocPage[],
+  after: readonly DocPage[],
+): import("pdfjs-dist").PDFDocumentProxy[] {
+  const docsOf = (pages: readonly DocPage[]) =>
+    new Set(pages.flatMap((page) => (page.source.kind === "pdf-page" ? [page.source.doc] : [])));
+  const kept = docsOf(after);
+  return [...docsOf(before)].filter((doc) => !kept.has(doc));
+}
+
+/**
+ * The page a finished load shows: its first added page while that still exists, else the first
+ * page that was not there before the load (members may be deleted while later ones load).
+ */
+export function pageToShowAfterLoad(
+  pages: readonly DocPage[],
+  before: ReadonlySet<string>,
+  firstPageId: string,
+): string | null {
+  if (pages.some((page) => page.id === firstPageId)) return firstPageId;
+  return pages.find((page) => !before.has(page.id))?.id ?? null;
+}
+
+/** The translate set-up's file and range for one file: all its pages, and where the current page is. */
+export function setupRangeFor(doc: DocumentCore, file: UploadedFile) {
+  const { currentPage } = deriveDocumentView(doc);
+  return {
+    selectedFileId: file.id,
+    fromPage: 1,
+    toPage: file.pageCount,
+    currentPageInFile: currentPage?.fileId === file.id ? currentPage.pageNumInFile : 1,
+  };
+}

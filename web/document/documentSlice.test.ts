@@ -78,7 +78,7 @@ describe("loading one PDF", () => {
   });
 
   it("adds nothing while a translation runs", async () => {
-    store.setState({ translating: true } as never);
+    store.setState({ translating: true });
     const doc = await openPdfDocument(await pdfBytes(1));
     store.getState().handlePdfLoaded(doc, "a.pdf");
     expect(store.getState().handleImageLoaded("data:image/png;base64,AA", 1, 1)).toBeNull();
@@ -248,11 +248,11 @@ describe("page management through the store", () => {
 
   it("navigates by position, file and page number in the active file, and clears the marked regions", async () => {
     await threeFiles();
-    store.setState({ regions: [{ id: "r" }] } as never);
+    store.setState({ regions: [{ id: "r", kind: "rect", x: 0, y: 0, w: 5, h: 5 }] });
     const s = () => store.getState();
     s().setGlobalPageIndex(2);
     expect(s().pages.findIndex((p) => p.id === s().currentPageId)).toBe(1);
-    expect((s() as unknown as { regions: unknown[] }).regions).toEqual([]);
+    expect(s().regions).toEqual([]);
     s().setGlobalPageIndex(4);
     s().setActivePageInFile(3);
     expect(s().pages.findIndex((p) => p.id === s().currentPageId)).toBe(5);
@@ -267,7 +267,7 @@ describe("page management through the store", () => {
   it("refuses reorders and file deletes while translating, but still deletes a page", async () => {
     await threeFiles();
     const before = store.getState();
-    store.setState({ translating: true } as never);
+    store.setState({ translating: true });
     store.getState().handleReorderFiles(before.uploadedFiles[0]!.id, before.uploadedFiles[2]!.id);
     store.getState().handleReorderPage(before.pages[0]!.id, before.pages[3]!.id);
     store.getState().handleDeleteFiles([before.uploadedFiles[1]!.id]);
@@ -278,13 +278,23 @@ describe("page management through the store", () => {
 
   it("clears everything but the viewer mode, and drops the undo histories", async () => {
     await threeFiles();
-    const dropUndoHistories = vi.fn();
-    store.setState({ viewerMode: "grid", boxesHidden: true, dropUndoHistories } as never);
-    store.getState().setPageItems(store.getState().pages[0]!.id, []);
+    store.setState({ viewerMode: "grid", boxesHidden: true });
+    store.getState().enterPartialRetranslateMode();
+    store.getState().addRetranslateArea({ x: 0, y: 0, w: 10, h: 10 });
+    store.getState().setItems([]);
+    expect(Object.keys(store.getState().itemHistory.stacks)).toHaveLength(1);
     store.getState().handleClear();
-    const s = store.getState() as unknown as Record<string, unknown>;
-    expect(s).toMatchObject({ uploadedFiles: [], pages: [], currentPageId: null, pageItemsMap: {}, viewerMode: "grid", boxesHidden: false });
-    expect(dropUndoHistories).toHaveBeenCalledWith("all");
+    expect(store.getState()).toMatchObject({
+      uploadedFiles: [],
+      pages: [],
+      currentPageId: null,
+      pageItemsMap: {},
+      viewerMode: "grid",
+      boxesHidden: false,
+      partialRetranslateMode: false,
+      retranslateAreas: [],
+      itemHistory: { stacks: {}, lastPush: { pageId: null, at: 0 } },
+    });
   });
 });
 
@@ -295,10 +305,12 @@ describe("dialogs", () => {
     const second = store.getState().confirmAction("second?", { title: "T", confirmLabel: "Yes", cancelLabel: "No" });
     await Promise.resolve();
     await expect(first).resolves.toBe(false);
-    expect(store.getState().confirmState).toMatchObject({ open: true, title: "T", message: "second?", confirmLabel: "Yes", cancelLabel: "No" });
-    store.getState().answerConfirm(true);
+    expect(store.getState().openDialog).toMatchObject({ kind: "confirm", title: "T", message: "second?", confirmLabel: "Yes", cancelLabel: "No" });
+    store.getState().answerDialog("choice", "x"); // not the open kind: nothing
+    expect(store.getState().openDialog?.kind).toBe("confirm");
+    store.getState().answerDialog("confirm", true);
     await expect(second).resolves.toBe(true);
-    expect(store.getState().confirmState.open).toBe(false);
+    expect(store.getState().openDialog).toBeNull();
   });
 
   it("offers the setup of a translation over the active file", async () => {
@@ -309,12 +321,12 @@ describe("dialogs", () => {
     await Promise.resolve();
     await Promise.resolve();
     const [f2, f5] = store.getState().uploadedFiles;
-    expect(store.getState().translateSetupState).toMatchObject({ open: true, selectedFileId: f5!.id, fromPage: 1, toPage: 5, currentPageInFile: 3 });
+    expect(store.getState().openDialog).toMatchObject({ kind: "translateSetup", selectedFileId: f5!.id, fromPage: 1, toPage: 5, currentPageInFile: 3 });
     store.getState().setupChooseFile(f2!.id);
-    expect(store.getState().translateSetupState).toMatchObject({ selectedFileId: f2!.id, fromPage: 1, toPage: 2, currentPageInFile: 1 });
+    expect(store.getState().openDialog).toMatchObject({ selectedFileId: f2!.id, fromPage: 1, toPage: 2, currentPageInFile: 1 });
     store.getState().setupSetRange(2, 1);
     store.getState().answerSetup(true); // count 0: the start button is off
-    expect(store.getState().translateSetupState.open).toBe(true);
+    expect(store.getState().openDialog?.kind).toBe("translateSetup");
     store.getState().setupSetRange(2, 2);
     store.getState().answerSetup(true);
     await expect(answer).resolves.toEqual({ fileId: f2!.id, fromPage: 2, toPage: 2 });

@@ -1,27 +1,33 @@
 // The document held by the root: files, pages in display order, the current page, the boxes of
-// every page, and the operations that load, rearrange and navigate them, with the three dialogs
-// that every part of the page uses for its questions.
+// every page, and the operations that load, rearrange and navigate them, with the confirm, choice
+// and translate set-up questions that every part of the page asks through the dialog state. The
+// rules themselves are the pure functions of documentOps; the boxes change only through setItems.
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import type { AppState, SliceCreator } from "../shell/store";
+import type { SliceCreator } from "../shell/store";
 import { localize, type TxFunction } from "../shell/i18n";
-import { ensureClickThroughOffForDialog } from "../live/clickThrough";
+import type { ChoiceOption, TranslateSetup } from "../shell/dialogSlice";
 import {
+  appendFile,
   deleteFiles,
   deletePage,
   deriveDocumentView,
   moveById,
+  orphanedPdfDocs,
   pageIdAtPosition,
+  pageToShowAfterLoad,
   reorderFiles,
+  setupRangeFor,
   type DeleteOutcome,
   type DocumentCore,
 } from "./documentOps";
-import { newId, type DocPage, type PageItem, type TranslateOptions, type UploadedFile } from "./records";
-import { clearedRegions, clearPeersForEmptyDocument, dropUndoHistories, isTranslating } from "./peers";
+import { newId, type DocPage, type TranslateOptions, type UploadedFile } from "./records";
 import { openPdfDocument } from "./pdfDocument";
 import { renderPdfPageToDataUrl } from "./pdfRender";
 import { base64OfDataUrl, decodeImageSize } from "./imageData";
 import { loadFiles } from "./loadFiles";
 import { readPdfMode, storePdfMode, type PdfProcessMode } from "./pdfMode";
+
+export type { ChoiceOption, TranslateSetup } from "../shell/dialogSlice";
 
 export type ViewerMode = "single" | "grid";
 
@@ -29,44 +35,6 @@ export interface ConfirmOptions {
   title?: string;
   confirmLabel?: string;
   cancelLabel?: string;
-}
-
-export interface ChoiceOption {
-  label: string;
-  value: string;
-  primary?: boolean;
-}
-
-export interface ConfirmState {
-  open: boolean;
-  title?: string;
-  message: string;
-  confirmLabel: string;
-  cancelLabel: string;
-  answer?: (value: boolean) => void;
-}
-
-export interface ChoiceState {
-  open: boolean;
-  title?: string;
-  message: string;
-  options: ChoiceOption[];
-  answer?: (value: string | null) => void;
-}
-
-export interface TranslateSetup {
-  fileId: string;
-  fromPage: number;
-  toPage: number;
-}
-
-export interface TranslateSetupState {
-  open: boolean;
-  selectedFileId: string;
-  fromPage: number;
-  toPage: number;
-  currentPageInFile: number;
-  answer?: (value: TranslateSetup | null) => void;
 }
 
 export interface IngestResult {
@@ -78,17 +46,12 @@ export interface DocumentSlice extends DocumentCore {
   translateOptions: TranslateOptions;
   pdfProcessMode: PdfProcessMode;
   viewerMode: ViewerMode;
-  confirmState: ConfirmState;
-  choiceState: ChoiceState;
-  translateSetupState: TranslateSetupState;
 
   setTranslateOptions(options: TranslateOptions): void;
   setPdfProcessMode(mode: PdfProcessMode): void;
   setViewerMode(mode: ViewerMode): void;
   /** Makes a page current (the views' "choose a page"); clears the marked regions on a change. */
   setCurrentPageId(pageId: string | null): void;
-  /** Replaces the boxes of one page (the undoable editing lives with the text boxes). */
-  setPageItems(pageId: string, items: PageItem[]): void;
 
   handleImageLoaded(dataUrl: string, width: number, height: number, name?: string): string | null;
   handlePdfLoaded(doc: PDFDocumentProxy, name?: string, bytes?: Uint8Array): void;
@@ -111,27 +74,16 @@ export interface DocumentSlice extends DocumentCore {
   setActivePageInFile(n: number): void;
 
   confirmAction(message: string, options?: ConfirmOptions): Promise<boolean>;
-  answerConfirm(value: boolean): void;
   chooseOption(message: string, options: readonly ChoiceOption[], extra?: { title?: string }): Promise<string | null>;
-  answerChoice(value: string | null): void;
   setupTranslate(): Promise<TranslateSetup | null>;
+  /** The set-up dialog: choose a file, which resets the range to all its pages. */
   setupChooseFile(fileId: string): void;
+  /** The set-up dialog: set both ends of the range. */
   setupSetRange(fromPage: number, toPage: number): void;
+  /** The set-up dialog's start (refused while the range is empty or the file gone) or cancel. */
   answerSetup(start: boolean): void;
 
   getCurrentPageBase64(): Promise<string>;
-}
-
-const CLOSED_CONFIRM: ConfirmState = { open: false, message: "", confirmLabel: "", cancelLabel: "" };
-const CLOSED_CHOICE: ChoiceState = { open: false, message: "", options: [] };
-const CLOSED_SETUP: TranslateSetupState = { open: false, selectedFileId: "", fromPage: 1, toPage: 1, currentPageInFile: 1 };
-
-/** The open PDF documents that no remaining page uses any more. */
-function orphanedPdfDocs(before: readonly DocPage[], after: readonly DocPage[]): PDFDocumentProxy[] {
-  const docsOf = (pages: readonly DocPage[]) =>
-    new Set(pages.flatMap((page) => (page.source.kind === "pdf-page" ? [page.source.doc] : [])));
-  const kept = docsOf(after);
-  return [...docsOf(before)].filter((doc) => !kept.has(doc));
 }
 
 function releasePdfDocs(docs: readonly PDFDocumentProxy[]) {
@@ -142,23 +94,26 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
   const tx: TxFunction = (ko, en, jp) => localize(get().uiLang, ko, en, jp);
 
   /** Applies a change of the document; clears the marked regions when the current page changes. */
-  function commit(change: Partial<AppState>) {
-    const state = get();
-    const pageChanged = change.currentPageId !== undefined && change.currentPageId !== state.currentPageId;
-    set({ ...change, ...(pageChanged ? clearedRegions(state) : {}) });
+  function commit(change: Partial<DocumentCore>) {
+    const pageChanged = change.currentPageId !== undefined && change.currentPageId !== get().currentPageId;
+    set(pageChanged ? { ...change, regions: [] } : change);
+  }
+
+  /** Makes a newly loaded page current; a load always clears the marked regions. */
+  function showLoaded(pageId: string) {
+    set({ currentPageId: pageId, regions: [] });
   }
 
   function applyDelete(outcome: DeleteOutcome) {
     const before = get().pages;
     const { removedPageIds, ...core } = outcome;
     commit(core);
-    dropUndoHistories(get(), removedPageIds);
+    if (removedPageIds.length > 0) get().dropHistories(removedPageIds);
     releasePdfDocs(orphanedPdfDocs(before, core.pages));
   }
 
-  function appendFile(file: UploadedFile, pages: DocPage[]) {
-    const state = get();
-    set({ uploadedFiles: [...state.uploadedFiles, file], pages: [...state.pages, ...pages] });
+  function append(file: UploadedFile, pages: DocPage[]) {
+    set(appendFile(get(), file, pages));
   }
 
   function pdfFileAndPages(doc: PDFDocumentProxy, name: string, rawData: Uint8Array | undefined) {
@@ -174,11 +129,6 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
     return { file, pages };
   }
 
-  async function openDialog<T>(open: (answer: (value: T) => void) => void): Promise<T> {
-    await ensureClickThroughOffForDialog().catch(() => {});
-    return new Promise<T>((resolve) => open(resolve));
-  }
-
   return {
     uploadedFiles: [],
     pages: [],
@@ -187,9 +137,6 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
     translateOptions: { makeBoxes: true, extractTranslate: true },
     pdfProcessMode: readPdfMode(),
     viewerMode: "single",
-    confirmState: CLOSED_CONFIRM,
-    choiceState: CLOSED_CHOICE,
-    translateSetupState: CLOSED_SETUP,
 
     setTranslateOptions: (translateOptions) => set({ translateOptions }),
     setPdfProcessMode: (pdfProcessMode) => {
@@ -201,10 +148,9 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
       if (currentPageId !== null && !get().pages.some((page) => page.id === currentPageId)) return;
       commit({ currentPageId });
     },
-    setPageItems: (pageId, items) => set({ pageItemsMap: { ...get().pageItemsMap, [pageId]: items } }),
 
     handleImageLoaded: (dataUrl, width, height, name = "image") => {
-      if (isTranslating(get())) {
+      if (get().translating) {
         console.log("[App] image load blocked — translating in progress");
         return null;
       }
@@ -217,25 +163,25 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
         width,
         height,
       };
-      appendFile(file, [page]);
-      set({ currentPageId: page.id, ...clearedRegions(get()) });
+      append(file, [page]);
+      showLoaded(page.id);
       return page.id;
     },
 
     handlePdfLoaded: (doc, name = "pdf", bytes) => {
-      if (isTranslating(get())) {
+      if (get().translating) {
         console.log("[App] pdf load blocked — translating in progress");
         return;
       }
       const { file, pages } = pdfFileAndPages(doc, name, bytes?.slice());
-      appendFile(file, pages);
-      if (pages[0]) set({ currentPageId: pages[0].id, ...clearedRegions(get()) });
+      append(file, pages);
+      if (pages[0]) showLoaded(pages[0].id);
     },
 
     handleFilesLoaded: async (files) => {
-      if (isTranslating(get())) return;
+      if (get().translating) return;
       const before = new Set(get().pages.map((page) => page.id));
-      const firstPageId = await loadFiles(files, {
+      await loadFiles(files, {
         tx,
         confirmAction: get().confirmAction,
         chooseOption: get().chooseOption,
@@ -243,15 +189,14 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
         ingestImagesAsGroup: get().ingestImagesAsGroup,
         ingestPdfBuffer: get().ingestPdfBuffer,
         showGrid: () => set({ viewerMode: "grid" }),
+        // Called before the error notice. The members of a load come in one after another, and the
+        // views show each as it arrives: the first page added may be deleted, or the document
+        // cleared, before the last member is in.
+        showFirstPage: (firstPageId) => {
+          const current = pageToShowAfterLoad(get().pages, before, firstPageId);
+          if (current !== null) showLoaded(current);
+        },
       });
-      if (firstPageId === null) return;
-      // The members of a load come in one after another, and the views show each as it arrives: the
-      // first page added may be deleted, or the document cleared, before the last member is in.
-      const { pages } = get();
-      const current = pages.some((page) => page.id === firstPageId)
-        ? firstPageId
-        : pages.find((page) => !before.has(page.id))?.id;
-      if (current !== undefined) set({ currentPageId: current, ...clearedRegions(get()) });
     },
 
     ingestImageDataUrl: async (dataUrl, fileName) => {
@@ -270,7 +215,7 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
         width: size.width,
         height: size.height,
       };
-      appendFile(file, [page]);
+      append(file, [page]);
       return { fileId: file.id, firstPageId: page.id };
     },
 
@@ -296,7 +241,7 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
         });
       });
       if (pages.length === 0) return { fileId: "", firstPageId: "", failedNames };
-      appendFile({ id: fileId, name: groupName, type: "image", pageCount: pages.length }, pages);
+      append({ id: fileId, name: groupName, type: "image", pageCount: pages.length }, pages);
       return { fileId, firstPageId: pages[0]!.id, failedNames };
     },
 
@@ -305,7 +250,7 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
         const rawData = bytes.slice();
         const doc = await openPdfDocument(rawData);
         const { file, pages } = pdfFileAndPages(doc, fileName, rawData);
-        appendFile(file, pages);
+        append(file, pages);
         return { fileId: file.id, firstPageId: pages[0]?.id ?? "" };
       } catch (error) {
         console.error("[ingestPdfBuffer]", fileName, error);
@@ -315,21 +260,21 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
 
     handleReorderFiles: (draggedId, targetId) => {
       const state = get();
-      if (isTranslating(state)) return;
+      if (state.translating) return;
       const next = reorderFiles(state.uploadedFiles, state.pages, draggedId, targetId);
       if (next) set(next);
     },
 
     handleReorderPage: (draggedId, targetId) => {
       const state = get();
-      if (isTranslating(state)) return;
+      if (state.translating) return;
       const pages = moveById(state.pages, draggedId, targetId);
       if (pages) set({ pages });
     },
 
     handleDeleteFiles: (fileIds) => {
       const state = get();
-      if (isTranslating(state)) return;
+      if (state.translating) return;
       applyDelete(deleteFiles(state, fileIds));
     },
 
@@ -339,17 +284,10 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
     },
 
     handleClear: () => {
-      const state = get();
-      const docs = orphanedPdfDocs(state.pages, []);
-      set({
-        uploadedFiles: [],
-        pages: [],
-        currentPageId: null,
-        pageItemsMap: {},
-        ...clearedRegions(state),
-        ...clearPeersForEmptyDocument(state),
-      });
-      dropUndoHistories(get(), "all");
+      const docs = orphanedPdfDocs(get().pages, []);
+      set({ uploadedFiles: [], pages: [], currentPageId: null, pageItemsMap: {}, regions: [], boxesHidden: false });
+      get().exitPartialRetranslateMode();
+      get().dropHistories("all");
       releasePdfDocs(docs);
     },
 
@@ -370,63 +308,41 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
     },
 
     confirmAction: (message, options = {}) =>
-      openDialog<boolean>((answer) => {
-        get().confirmState.answer?.(false); // a dialog that is replaced answers "no" to its caller
-        set({
-          confirmState: {
-            open: true,
-            title: options.title,
-            message,
-            confirmLabel: options.confirmLabel ?? tx("확인", "OK", "OK"),
-            cancelLabel: options.cancelLabel ?? tx("취소", "Cancel", "キャンセル"),
-            answer,
-          },
-        });
+      get().showDialog("confirm", {
+        title: options.title,
+        message,
+        confirmLabel: options.confirmLabel ?? tx("확인", "OK", "OK"),
+        cancelLabel: options.cancelLabel ?? tx("취소", "Cancel", "キャンセル"),
       }),
-
-    answerConfirm: (value) => {
-      const { answer } = get().confirmState;
-      set({ confirmState: CLOSED_CONFIRM });
-      answer?.(value);
-    },
 
     chooseOption: (message, options, extra = {}) =>
-      openDialog<string | null>((answer) => {
-        get().choiceState.answer?.(null);
-        set({ choiceState: { open: true, title: extra.title, message, options: [...options], answer } });
-      }),
-
-    answerChoice: (value) => {
-      const { answer } = get().choiceState;
-      set({ choiceState: CLOSED_CHOICE });
-      answer?.(value);
-    },
+      get().showDialog("choice", { title: extra.title, message, options: [...options] }),
 
     setupTranslate: async () => {
       const state = get();
       const { activeFileId } = deriveDocumentView(state);
       const file = state.uploadedFiles.find((f) => f.id === activeFileId) ?? state.uploadedFiles[0];
       if (!file) return null;
-      return openDialog<TranslateSetup | null>((answer) => {
-        get().translateSetupState.answer?.(null);
-        set({ translateSetupState: { open: true, ...setupRangeFor(get(), file), answer } });
-      });
+      return get().showDialog("translateSetup", setupRangeFor(state, file));
     },
 
     setupChooseFile: (fileId) => {
       const file = get().uploadedFiles.find((f) => f.id === fileId);
-      if (!file) return;
-      set({ translateSetupState: { ...get().translateSetupState, ...setupRangeFor(get(), file) } });
+      if (file) get().updateDialog("translateSetup", setupRangeFor(get(), file));
     },
 
-    setupSetRange: (fromPage, toPage) => set({ translateSetupState: { ...get().translateSetupState, fromPage, toPage } }),
+    setupSetRange: (fromPage, toPage) => get().updateDialog("translateSetup", { fromPage, toPage }),
 
     answerSetup: (start) => {
-      const setup = get().translateSetupState;
-      const fileExists = get().uploadedFiles.some((f) => f.id === setup.selectedFileId);
-      if (start && (!fileExists || setup.toPage - setup.fromPage + 1 < 1)) return;
-      set({ translateSetupState: CLOSED_SETUP });
-      setup.answer?.(start ? { fileId: setup.selectedFileId, fromPage: setup.fromPage, toPage: setup.toPage } : null);
+      const open = get().openDialog;
+      if (open?.kind !== "translateSetup") return;
+      if (!start) {
+        get().answerDialog("translateSetup", null);
+        return;
+      }
+      const fileExists = get().uploadedFiles.some((f) => f.id === open.selectedFileId);
+      if (!fileExists || open.toPage - open.fromPage + 1 < 1) return;
+      get().answerDialog("translateSetup", { fileId: open.selectedFileId, fromPage: open.fromPage, toPage: open.toPage });
     },
 
     getCurrentPageBase64: async () => {
@@ -438,14 +354,3 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
     },
   };
 };
-
-/** The setup dialog's file and range for one file: the whole file, and where the current page is. */
-function setupRangeFor(state: AppState, file: UploadedFile) {
-  const { currentPage } = deriveDocumentView(state);
-  return {
-    selectedFileId: file.id,
-    fromPage: 1,
-    toPage: file.pageCount,
-    currentPageInFile: currentPage?.fileId === file.id ? currentPage.pageNumInFile : 1,
-  };
-}

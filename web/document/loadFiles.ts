@@ -27,6 +27,8 @@ export interface LoadFilesDeps {
   ingestPdfBuffer(bytes: Uint8Array, fileName: string): Promise<Ingested | null>;
   /** Switches the viewer to the page grid (after a zip is accepted). */
   showGrid(): void;
+  /** Makes the first page added current; called once, before the error notice. */
+  showFirstPage(pageId: string): void;
 }
 
 const REFUSAL_TEXT: Record<UploadRefusal, (tx: TxFunction) => string> = {
@@ -103,6 +105,8 @@ export async function loadFiles(files: readonly File[], deps: LoadFilesDeps): Pr
       errors.push(file.name);
     }
   }
+
+  if (firstPageId !== null) deps.showFirstPage(firstPageId);
 
   if (errors.length > 0) {
     console.warn(`[handleFilesLoaded] skipped ${errors.length} files:`, errors);

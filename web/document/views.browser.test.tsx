@@ -204,7 +204,7 @@ describe("thumbnail strip", () => {
 
   it("while a translation runs: no drag and no previous/next, but clicks and right-click delete still work", async () => {
     await addImages(["a", "b", "c"]);
-    await settle(() => store.setState({ translating: true } as never));
+    await settle(() => store.setState({ translating: true }));
     await mount(<DocumentThumbnailStrip />);
     const order = s().pages.map((p) => p.id);
     await settle(() => userEvent.hover(all("thumb")[0]!));

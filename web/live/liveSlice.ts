@@ -5,6 +5,12 @@ import { invoke } from "../shell/bridge";
 export interface LiveSlice {
   scanOn: boolean;
   isDockingEnabled: boolean;
+  /** The translated boxes are hidden for a moment in live mode. */
+  boxesHidden: boolean;
+  /** A window capture is under way. */
+  capturing: boolean;
+  /** The running capture must not show the translated boxes. */
+  captureHideBoxes: boolean;
   /** Switches docking and tells the shell whether the dock slot is active. */
   toggleDocking(): void;
 }
@@ -12,6 +18,9 @@ export interface LiveSlice {
 export const createLiveSlice: SliceCreator<LiveSlice> = (set, get) => ({
   scanOn: false,
   isDockingEnabled: false,
+  boxesHidden: false,
+  capturing: false,
+  captureHideBoxes: false,
   toggleDocking: () => {
     const next = !get().isDockingEnabled;
     set({ isDockingEnabled: next });

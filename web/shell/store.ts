@@ -1,27 +1,94 @@
-// The root state of the front end: one zustand store composed of one slice per subsystem.
-// To add a subsystem's slice: import its creator and type, add the type to AppState, spread the
-// creator into createAppStore below.
+// The root state of the front end: one zustand store composed of typed slices.
+//
+// How to add ...
+// - a slice: write web/<area>/<name>Slice.ts exporting `interface XxxSlice` and
+//   `createXxxSlice: SliceCreator<XxxSlice>`; add XxxSlice to AppState and the creator to SLICES
+//   (one line each; the build fails while the two lists disagree, and two slices declaring the same
+//   member stop the store at start). Take time from `env.now()`, never from Date.now().
+// - an action: declare it in its slice's interface and implement it with get()/set(); a change of
+//   several slices is one set() naming their members, and other slices' actions are called through
+//   get(). The items of a page change only through setItems (history is recorded there).
+// - a dialog: add its kind to DialogKinds and DISMISSED (web/shell/dialogSlice.ts); callers
+//   `await get().showDialog(kind, view)`; its component reads `dialogOfKind(s.openDialog, kind)`,
+//   answers with answerDialog (Escape, cancel and the backdrop dismiss) and draws in DialogFrame.
 import { createContext, createElement, useContext, useState, type ReactNode } from "react";
-import { createStore, useStore, type StateCreator, type StoreApi } from "zustand";
+import { createStore, useStore, type StoreApi } from "zustand";
 import { createShellSlice, type ShellSlice } from "./shellSlice";
+import { createDialogSlice, type DialogSlice } from "./dialogSlice";
 import { createLiveSlice, type LiveSlice } from "../live/liveSlice";
 import { createAuthSlice, type AuthSlice } from "../account/authSlice";
 import { createDocumentSlice, type DocumentSlice } from "../document/documentSlice";
+import { createItemsSlice, type ItemsSlice } from "../document/boxes/itemsSlice";
+import { createViewerSlice, type ViewerSlice } from "../document/viewer/viewerSlice";
+import { createRegionsSlice, type RegionsSlice } from "../document/viewer/regionsSlice";
+import { createPanelSlice, type PanelSlice } from "../panel/panelSlice";
+import { createLogSlice, type LogSlice } from "../panel/log/logSlice";
+import { createTranslateRunSlice, type TranslateRunSlice } from "../panel/translate/translateRunSlice";
+import { createPartialRetranslateSlice, type PartialRetranslateSlice } from "../panel/translate/partialSlice";
 
-export interface AppState extends ShellSlice, LiveSlice, AuthSlice, DocumentSlice {}
+export interface AppState
+  extends ShellSlice,
+    DialogSlice,
+    LiveSlice,
+    AuthSlice,
+    DocumentSlice,
+    ItemsSlice,
+    ViewerSlice,
+    RegionsSlice,
+    PanelSlice,
+    LogSlice,
+    TranslateRunSlice,
+    PartialRetranslateSlice {}
+
+export const SLICES = {
+  shell: createShellSlice,
+  dialog: createDialogSlice,
+  live: createLiveSlice,
+  auth: createAuthSlice,
+  document: createDocumentSlice,
+  items: createItemsSlice,
+  viewer: createViewerSlice,
+  regions: createRegionsSlice,
+  panel: createPanelSlice,
+  log: createLogSlice,
+  translateRun: createTranslateRunSlice,
+  partialRetranslate: createPartialRetranslateSlice,
+};
+
+/** What a slice may take from the world besides the state: the clock (tests pass their own). */
+export interface StoreEnv {
+  now(): number;
+}
+
+export type SetState = StoreApi<AppState>["setState"];
 
 /** A slice creator: sees the whole root state, contributes its own part. */
-export type SliceCreator<Slice> = StateCreator<AppState, [], [], Slice>;
+export type SliceCreator<Slice> = (set: SetState, get: () => AppState, env: StoreEnv) => Slice;
+
+type Intersection<U> = (U extends unknown ? (u: U) => void : never) extends (i: infer I) => void ? I : never;
+type Composed = Intersection<ReturnType<(typeof SLICES)[keyof typeof SLICES]>>;
+type Same<A, B> = [A] extends [B] ? ([B] extends [A] ? true : false) : false;
+// Fails to compile when AppState names a slice that SLICES does not create, or the other way round.
+const slicesMakeTheState: Same<AppState, Composed> = true;
+void slicesMakeTheState;
 
 export type AppStore = StoreApi<AppState>;
 
-export function createAppStore(): AppStore {
-  return createStore<AppState>()((...a) => ({
-    ...createShellSlice(...a),
-    ...createLiveSlice(...a),
-    ...createAuthSlice(...a),
-    ...createDocumentSlice(...a),
-  }));
+export function createAppStore(options: { now?: () => number } = {}): AppStore {
+  const env: StoreEnv = { now: options.now ?? (() => Date.now()) };
+  return createStore<AppState>()((set, get) => {
+    const state: Record<string, unknown> = {};
+    const owner: Record<string, string> = {};
+    for (const [name, create] of Object.entries(SLICES) as [string, SliceCreator<object>][]) {
+      const part = create(set, get, env);
+      for (const key of Object.keys(part)) {
+        if (key in owner) throw new Error(`store: "${key}" is declared by both the ${owner[key]} and the ${name} slice`);
+        owner[key] = name;
+      }
+      Object.assign(state, part);
+    }
+    return state as unknown as AppState;
+  });
 }
 
 const AppStoreContext = createContext<AppStore | null>(null);

@@ -15,17 +15,19 @@ export interface SeenDialog {
 export function answerDialogs(store: AppStore, script: (boolean | string | null)[] = []) {
   const seen: SeenDialog[] = [];
   const unsubscribe = store.subscribe((state, previous) => {
-    if (state.confirmState.open && state.confirmState !== previous.confirmState) {
-      const { title, message, confirmLabel, cancelLabel } = state.confirmState;
+    const open = state.openDialog;
+    if (open === null || open.id === previous.openDialog?.id) return;
+    if (open.kind === "confirm") {
+      const { title, message, confirmLabel, cancelLabel } = open;
       seen.push({ kind: "confirm", title, message, labels: [cancelLabel, confirmLabel] });
       const answer = script.length > 0 ? script.shift() : true;
-      queueMicrotask(() => store.getState().answerConfirm(answer === true));
+      queueMicrotask(() => store.getState().answerDialog("confirm", answer === true));
     }
-    if (state.choiceState.open && state.choiceState !== previous.choiceState) {
-      const { title, message, options } = state.choiceState;
+    if (open.kind === "choice") {
+      const { title, message, options } = open;
       seen.push({ kind: "choice", title, message, labels: options.map((o) => o.label) });
       const answer = script.length > 0 ? script.shift() : null;
-      queueMicrotask(() => store.getState().answerChoice(typeof answer === "string" ? answer : null));
+      queueMicrotask(() => store.getState().answerDialog("choice", typeof answer === "string" ? answer : null));
     }
   });
   return { seen, unsubscribe };
