@@ -2,9 +2,11 @@
 //
 //   qorvel-invoke [--cloud-base URL] [--anon-key KEY] [--gemini-base URL] [--jwt TEXT] [--lang TEXT]
 //                 NAME [ARGS_JSON]
+//   qorvel-invoke --list
 //
 // Standard output carries the command's own diagnostic lines, then one last line: `ok <json>` or
 // `err <json string>`. Exit status 0 when the command answered either way, 2 on a usage error.
+// --list prints one line per command that the dispatcher finds by its name: `NAME sync|async`.
 #include <cstdio>
 #include <future>
 #include <iostream>
@@ -18,13 +20,14 @@
 #include "capture/layout_state.hpp"
 #include "cloud/auth_state.hpp"
 #include "common/settings.hpp"
+#include "shell/command_table.hpp"
 #include "shell/dispatch/dispatch.hpp"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: qorvel-invoke [--cloud-base URL] [--anon-key KEY] [--gemini-base URL] [--jwt TEXT] "
-    "[--lang TEXT] NAME [ARGS_JSON]\n";
+    "[--lang TEXT] NAME [ARGS_JSON]\n       qorvel-invoke --list\n";
 
 int usage(std::string_view problem) {
     std::cerr << "qorvel-invoke: " << problem << "\n" << kUsage;
@@ -52,9 +55,21 @@ void apply_setting(std::string_view command, std::string_view key, const std::st
         std::cerr << "qorvel-invoke: " << command << " failed: " << result->error() << "\n";
 }
 
+// The commands the page can reach, in table order: each name as the lookup finds it, with its kind.
+int list_commands() {
+    for (const auto& spec : qorvel::shell::command_table()) {
+        const auto* found = qorvel::shell::find_command(spec.name);
+        if (found == nullptr) continue;
+        std::cout << found->name << (found->kind == qorvel::CommandKind::Sync ? " sync" : " async") << "\n";
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--list") return list_commands();
+
     std::optional<std::string> jwt, lang;
     std::optional<std::string> name, args_text;
 

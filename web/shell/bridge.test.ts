@@ -26,8 +26,8 @@ afterEach(() => vi.unstubAllGlobals());
 describe("invoke", () => {
   it("resolves with the answer and passes name and arguments through", async () => {
     transport.answer("translate_text", { translated: "hi" });
-    await expect(invoke("translate_text", { text: "안녕", targetLang: "EN" })).resolves.toEqual({ translated: "hi" });
-    expect(transport.calls).toEqual([{ name: "translate_text", args: { text: "안녕", targetLang: "EN" } }]);
+    await expect(invoke("translate_text", { sourceText: "안녕", targetLang: "EN" })).resolves.toEqual({ translated: "hi" });
+    expect(transport.calls).toEqual([{ name: "translate_text", args: { sourceText: "안녕", targetLang: "EN" } }]);
   });
 
   it.each([
@@ -36,10 +36,10 @@ describe("invoke", () => {
     ["an object with a message", { message: "refused" }, "refused"],
     ["a number", 42, "42"],
   ])("rejects with %s as a plain string", async (_, reason, text) => {
-    transport.answer("x", () => {
+    transport.answer("suggest_tool", () => {
       throw reason;
     });
-    await expect(invoke("x")).rejects.toBe(text);
+    await expect(invoke("suggest_tool", { userPrompt: "" })).rejects.toBe(text);
     expect(errorText(reason)).toBe(text);
   });
 
@@ -111,7 +111,7 @@ describe("native transport", () => {
     const listeners = new Map<string, Set<(p: unknown) => void>>();
     const host = {
       label,
-      invoke: vi.fn((cmd: string) => (cmd === "bad" ? Promise.reject(new Error("nope")) : Promise.resolve({ cmd }))),
+      invoke: vi.fn((cmd: string) => (cmd === "suggest_tool" ? Promise.reject(new Error("nope")) : Promise.resolve({ cmd }))),
       listeners,
       dispatch: (event: string, payload: unknown) => listeners.get(event)?.forEach((fn) => fn(payload)),
     };
@@ -124,7 +124,7 @@ describe("native transport", () => {
     const host = installHost("overlay");
     await expect(invoke("window_action", { action: "close" })).resolves.toEqual({ cmd: "window_action" });
     expect(host.invoke).toHaveBeenCalledWith("window_action", { action: "close" });
-    await expect(invoke("bad")).rejects.toBe("nope");
+    await expect(invoke("suggest_tool", { userPrompt: "" })).rejects.toBe("nope");
     await expect(currentWindowLabel()).resolves.toBe("overlay");
 
     const seen: unknown[] = [];

@@ -1,5 +1,6 @@
 // The one module that knows how the page talks to the native shell. Everything else calls the
 // functions below; tests install a transport of their own with setTransport().
+import type { CommandAnswer, CommandArgsOf, CommandName } from "./commands";
 
 export type CommandArgs = Record<string, unknown>;
 export type EventHandler = (payload: unknown) => void;
@@ -84,8 +85,8 @@ export function errorText(reason: unknown): string {
   return String(reason);
 }
 
-/** Calls a command; resolves with its JSON answer, rejects with its error text as a string. */
-export async function invoke<T = unknown>(name: string, args: CommandArgs = {}): Promise<T> {
+/** Sends a command or shell operation by name; rejects with the error text as a string. */
+async function call<T>(name: string, args: CommandArgs = {}): Promise<T> {
   try {
     return (await transport.invoke(name, args)) as T;
   } catch (reason) {
@@ -93,9 +94,17 @@ export async function invoke<T = unknown>(name: string, args: CommandArgs = {}):
   }
 }
 
+/** The arguments of a command; may be left out when none is required. */
+type ArgsParam<N extends CommandName> = object extends CommandArgsOf<N> ? [args?: CommandArgsOf<N>] : [args: CommandArgsOf<N>];
+
+/** Calls a command; resolves with its JSON answer, rejects with its error text as a string. */
+export function invoke<N extends CommandName>(name: N, ...args: ArgsParam<N>): Promise<CommandAnswer<N>> {
+  return call<CommandAnswer<N>>(name, (args[0] ?? {}) as CommandArgs);
+}
+
 /** Fires a command whose failure does not matter to the caller (logged to the console). */
-export function report(name: string, args: CommandArgs = {}): void {
-  invoke(name, args).catch((text: unknown) => console.warn(`[bridge] ${name} failed: ${String(text)}`));
+export function report<N extends CommandName>(name: N, ...args: ArgsParam<N>): void {
+  invoke(name, ...args).catch((text: unknown) => console.warn(`[bridge] ${name} failed: ${String(text)}`));
 }
 
 /** The label of the current window ("main", "overlay"); rejects when it cannot be read. */
@@ -110,31 +119,31 @@ export async function currentWindowLabel(): Promise<string> {
 // ---- shell operations ----
 
 export function appVersion(): Promise<string> {
-  return invoke<string>("shell:app.version");
+  return call<string>("shell:app.version");
 }
 
 export function openUrl(url: string): Promise<void> {
-  return invoke<void>("shell:opener.open_url", { url });
+  return call<void>("shell:opener.open_url", { url });
 }
 
 export function restartApp(): Promise<void> {
-  return invoke<void>("shell:process.restart");
+  return call<void>("shell:process.restart");
 }
 
 export function exitApp(code: number): Promise<void> {
-  return invoke<void>("shell:process.exit", { code });
+  return call<void>("shell:process.exit", { code });
 }
 
 export function isMaximized(): Promise<boolean> {
-  return invoke<boolean>("shell:window.is_maximized");
+  return call<boolean>("shell:window.is_maximized");
 }
 
 export function startDragging(): Promise<void> {
-  return invoke<void>("shell:window.start_dragging");
+  return call<void>("shell:window.start_dragging");
 }
 
 export function toggleMaximize(): Promise<void> {
-  return invoke<void>("shell:window.toggle_maximize");
+  return call<void>("shell:window.toggle_maximize");
 }
 
 /**
@@ -144,7 +153,7 @@ export function toggleMaximize(): Promise<void> {
 export async function listen(event: string, handler: EventHandler): Promise<Unlisten> {
   const remove = transport.addListener(event, handler);
   try {
-    await invoke("shell:event.listen", { event });
+    await call("shell:event.listen", { event });
   } catch (text) {
     remove();
     throw text;
@@ -154,7 +163,7 @@ export async function listen(event: string, handler: EventHandler): Promise<Unli
     if (!active) return;
     active = false;
     remove();
-    invoke("shell:event.unlisten", { event }).catch(() => {});
+    call("shell:event.unlisten", { event }).catch(() => {});
   };
 }
 
@@ -186,7 +195,7 @@ export const UPDATE_PROGRESS_EVENT = "updater://download-progress";
 
 /** Asks the update feed for a newer version; null when the program is up to date. */
 export async function checkForUpdate(): Promise<UpdateInfo | null> {
-  const answer = await invoke<UpdateInfo | null | undefined>("shell:updater.check");
+  const answer = await call<UpdateInfo | null | undefined>("shell:updater.check");
   return answer ?? null;
 }
 
@@ -196,7 +205,7 @@ export async function downloadAndInstall(onProgress?: (e: DownloadEvent) => void
     ? await listen(UPDATE_PROGRESS_EVENT, (payload) => onProgress(payload as DownloadEvent))
     : undefined;
   try {
-    await invoke("shell:updater.download_and_install");
+    await call("shell:updater.download_and_install");
   } finally {
     unlisten?.();
   }
