@@ -149,11 +149,11 @@ describe("splitter", () => {
     expect(find("work-panel")!.getBoundingClientRect().width).toBe(final);
   });
 
-  it("a kept move is reported twice, an ignored one not at all, moves after release not at all", async () => {
+  it("a kept move is reported once, an ignored one not at all, moves after release not at all", async () => {
     const { find, store } = await start("main");
     await drag(store, find("splitter")!, [450, 700]);
     await settle(() => mouse("mousemove", window.innerWidth - 500));
-    expect(transport.callsOf("update_sidebar_width")).toEqual([{ width: 400 }, { width: 450 }, { width: 450 }]);
+    expect(transport.callsOf("update_sidebar_width")).toEqual([{ width: 400 }, { width: 450 }]);
   });
 
   it("starts at 400 whatever width the panel had before", async () => {

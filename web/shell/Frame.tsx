@@ -1,5 +1,4 @@
 import { useEffect } from "react";
-import { report } from "./bridge";
 import { sidebarWidthFromPointer } from "./splitter";
 import { Splitter } from "./Splitter";
 import { TitleBar } from "./TitleBar";
@@ -16,8 +15,7 @@ function useSplitterDrag() {
     const onMove = (e: MouseEvent) => {
       const w = sidebarWidthFromPointer(window.innerWidth, e.clientX);
       if (w === null) return;
-      store.getState().setSidebarW(w);
-      report("update_sidebar_width", { width: w });
+      store.getState().setSidebarW(w); // the root reports the new width to the shell
     };
     const onUp = () => store.getState().setResizing(false);
     window.addEventListener("mousemove", onMove);

@@ -48,6 +48,29 @@ describe("TitleBar window buttons", () => {
     expect(windowActions()).toEqual([action]);
   });
 
+  /** The colour a CSS colour paints on a transparent pixel, as 0..255 channels. */
+  function painted(color: string): number[] {
+    const canvas = document.createElement("canvas");
+    canvas.width = canvas.height = 1;
+    const context = canvas.getContext("2d")!;
+    context.fillStyle = color;
+    context.fillRect(0, 0, 1, 1);
+    return [...context.getImageData(0, 0, 1, 1).data];
+  }
+
+  it.each([
+    ["minimize-button", [255, 255, 255, 13]],
+    ["maximize-button", [255, 255, 255, 13]],
+    ["close-button", [228, 0, 20, 204]],
+  ])("%s under the pointer paints %j", async (id, expected) => {
+    const { get } = await drawBar();
+    await settle(() => userEvent.hover(get(id)));
+    await vi.waitFor(() => {
+      const channels = painted(getComputedStyle(get(id)).backgroundColor);
+      channels.forEach((c, i) => expect(Math.abs(c - expected[i]!)).toBeLessThanOrEqual(2));
+    });
+  });
+
   it("maximise flips only after window_action has answered", async () => {
     let answer!: () => void;
     transport.answer("window_action", () => new Promise<null>((resolve) => (answer = () => resolve(null))));

@@ -18,8 +18,11 @@ const MARK_BARS = [
   { height: 9, alpha: 0.84 },
 ];
 
-const windowButton =
-  "flex h-full w-[38px] items-center justify-center text-white/25 transition-colors hover:bg-white/5 hover:text-white";
+// The close button has its own hover background; two hover backgrounds on one button would leave
+// the winner to the order of the built style sheet.
+const windowButtonBase =
+  "flex h-full w-[38px] items-center justify-center text-white/25 transition-colors hover:text-white";
+const windowButton = `${windowButtonBase} hover:bg-white/5`;
 
 const DRAG_THRESHOLD_PX = 3;
 
@@ -155,7 +158,7 @@ export function TitleBar({ onOpenSettings, isDockingEnabled = false, onToggleDoc
           type="button"
           data-testid="close-button"
           onClick={() => report("window_action", { action: "close" })}
-          className={`${windowButton} hover:bg-[#e40014]/80`}
+          className={`${windowButtonBase} hover:bg-[#e40014]/80`}
         >
           <X size={11} />
         </button>
