@@ -101,6 +101,13 @@ describe("loading several files", () => {
   });
 
   it("loads PDFs in order, makes the first page added current and lists what failed", async () => {
+    store.getState().setRegions([{ id: "r", kind: "rect", x: 0, y: 0, w: 5, h: 5 }]);
+    // What is shown behind the error notice when it opens.
+    let behindNotice: { currentPageId: string | null; regions: number } | undefined;
+    store.subscribe((state) => {
+      if (state.openDialog?.kind === "confirm" && behindNotice === undefined)
+        behindNotice = { currentPageId: state.currentPageId, regions: state.regions.length };
+    });
     const { seen } = answerDialogs(store);
     const files = [
       await pdfFile("one.pdf", 2),
@@ -112,6 +119,7 @@ describe("loading several files", () => {
     expect(names()).toEqual(["one.pdf", "two.pdf"]);
     const { pages, currentPageId } = store.getState();
     expect(currentPageId).toBe(pages[0]!.id);
+    expect(behindNotice).toEqual({ currentPageId: pages[0]!.id, regions: 0 });
     expect(seen).toHaveLength(1);
     expect(seen[0]).toMatchObject({ title: "파일 오류", labels: ["확인", "확인"] });
     expect(seen[0]!.message).toBe(
