@@ -1,9 +1,10 @@
-import type { ReactNode } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 import { motion } from "motion/react";
 
 /**
  * The modal frame of the document dialogs: a blurred backdrop over the whole window, above
- * everything else, and a box that grows in. A click on the backdrop dismisses.
+ * everything else, and a box that grows in. A click on the backdrop or Escape (also from inside a
+ * field of the dialog) dismisses; Escape then goes no further.
  */
 export function DialogFrame(props: {
   testId: string;
@@ -13,6 +14,18 @@ export function DialogFrame(props: {
   border: string;
   children: ReactNode;
 }) {
+  const dismiss = useRef(props.onDismiss);
+  dismiss.current = props.onDismiss;
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      e.preventDefault();
+      e.stopPropagation();
+      dismiss.current();
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, []);
   return (
     <motion.div
       data-testid={props.testId}

@@ -1,3 +1,4 @@
+import { useState, type KeyboardEvent } from "react";
 import { useAppStore } from "../shell/store";
 import { dialogOfKind } from "../shell/dialogSlice";
 import { useTx } from "../shell/I18nContext";
@@ -12,11 +13,26 @@ export function TranslateSetupDialog() {
   const chooseFile = useAppStore((s) => s.setupChooseFile);
   const setRange = useAppStore((s) => s.setupSetRange);
   const answer = useAppStore((s) => s.answerSetup);
+  // What is typed into the page fields, until it is committed (leaving the field, Enter, start).
+  const [draft, setDraft] = useState<{ from: string | null; to: string | null }>({ from: null, to: null });
   if (setup === null) return null;
 
   const chosen = files.find((f) => f.id === setup.selectedFileId);
   const max = chosen?.pageCount ?? 1;
-  const { count, minutes, canStart } = rangeSummary(setup.fromPage, setup.toPage, chosen !== undefined);
+  const fromPage = draft.from === null ? setup.fromPage : rangeEnd(draft.from, max);
+  const toPage = draft.to === null ? setup.toPage : rangeEnd(draft.to, max);
+  const { count, minutes, canStart } = rangeSummary(fromPage, toPage, chosen !== undefined);
+  const commit = () => {
+    if (draft.from !== null || draft.to !== null) setRange(fromPage, toPage);
+    setDraft({ from: null, to: null });
+  };
+  const setRangeNow = (from: number, to: number) => {
+    setDraft({ from: null, to: null });
+    setRange(from, to);
+  };
+  const commitOnEnter = (e: KeyboardEvent) => {
+    if (e.key === "Enter") commit();
+  };
   const c = setup.currentPageInFile;
   const field = "w-16 rounded-md border border-white/15 bg-black/40 px-2 py-1 text-center text-white outline-none";
 
@@ -35,7 +51,10 @@ export function TranslateSetupDialog() {
                     key={file.id}
                     data-testid="setup-file"
                     className="flex w-full items-center gap-2 px-2 py-1.5 text-left hover:bg-white/5"
-                    onClick={() => chooseFile(file.id)}
+                    onClick={() => {
+                      setDraft({ from: null, to: null });
+                      chooseFile(file.id);
+                    }}
                   >
                     <span
                       data-on={on}
@@ -61,8 +80,10 @@ export function TranslateSetupDialog() {
             min={1}
             max={max}
             className={field}
-            value={setup.fromPage}
-            onChange={(e) => setRange(rangeEnd(e.target.value, max), setup.toPage)}
+            value={draft.from ?? setup.fromPage}
+            onChange={(e) => setDraft({ ...draft, from: e.target.value })}
+            onBlur={commit}
+            onKeyDown={commitOnEnter}
           />
           <span>~</span>
           <input
@@ -71,17 +92,19 @@ export function TranslateSetupDialog() {
             min={1}
             max={max}
             className={field}
-            value={setup.toPage}
-            onChange={(e) => setRange(setup.fromPage, rangeEnd(e.target.value, max))}
+            value={draft.to ?? setup.toPage}
+            onChange={(e) => setDraft({ ...draft, to: e.target.value })}
+            onBlur={commit}
+            onKeyDown={commitOnEnter}
           />
-          <button data-testid="setup-all" className="rounded-md border border-white/15 px-2 py-1 hover:bg-white/5" onClick={() => setRange(1, max)}>
+          <button data-testid="setup-all" className="rounded-md border border-white/15 px-2 py-1 hover:bg-white/5" onClick={() => setRangeNow(1, max)}>
             {tx("전체", "All", "全て")}
           </button>
           <button
             data-testid="setup-current"
             className="rounded-md border border-white/15 px-2 py-1 hover:bg-white/5"
             title={tx(`현재 활성 페이지 (${c})만 번역`, `Translate only the current page (${c})`, `現在のアクティブページ (${c}) のみ翻訳`)}
-            onClick={() => setRange(c, c)}
+            onClick={() => setRangeNow(c, c)}
           >
             {tx(`현재 (${c})`, `Current (${c})`, `現在 (${c})`)}
           </button>
@@ -99,7 +122,10 @@ export function TranslateSetupDialog() {
           disabled={!canStart}
           className="rounded-md px-3 py-1.5 font-semibold text-white disabled:cursor-not-allowed disabled:opacity-40"
           style={{ background: "rgba(139,92,246,0.85)" }}
-          onClick={() => answer(true)}
+          onClick={() => {
+            commit();
+            answer(true);
+          }}
         >
           {tx(`${count}장 번역 시작`, `Translate ${count} pages`, `${count} 枚翻訳開始`)}
         </button>

@@ -153,9 +153,34 @@ describe("translate-setup dialog", () => {
     expect(get("setup-summary")!.textContent).toBe("선택: -1장 · 예상 ~1분");
     expect((get("setup-start") as HTMLButtonElement).disabled).toBe(true);
     await type("setup-to", "9");
+    expect((get("setup-to") as HTMLInputElement).value).toBe("9"); // clamped on commit, not while typing
+    await settle(() => userEvent.keyboard("{Enter}"));
     expect((get("setup-to") as HTMLInputElement).value).toBe("5");
     await settle(() => userEvent.click(get("setup-all")!));
     expect(get("setup-summary")!.textContent).toBe("선택: 5장 · 예상 ~1분");
+  });
+
+  it.each([
+    ["{End}{Backspace}3{Enter}", "3"],
+    ["{End}{Backspace}3{Tab}", "3"],
+    ["{Control>}a{/Control}{Backspace}{Enter}", "1"],
+    ["{Control>}a{/Control}0{Enter}", "1"],
+  ])("the to field of a 5-page file retyped with %s holds %s", async (keys, value) => {
+    await loadTwoPdfs();
+    await open();
+    await settle(() => userEvent.click(get("setup-to")!));
+    await settle(() => userEvent.keyboard(keys));
+    expect((get("setup-to") as HTMLInputElement).value).toBe(value);
+  });
+
+  it("commits a range still being typed when the start is pressed", async () => {
+    await loadTwoPdfs();
+    const { answer } = await open();
+    await settle(() => userEvent.click(get("setup-to")!));
+    await settle(() => userEvent.keyboard("{End}{Backspace}2"));
+    await settle(() => get("setup-start")!.click()); // a press that does not move the focus first
+    const [, long] = store.getState().uploadedFiles;
+    await expect(answer).resolves.toEqual({ fileId: long!.id, fromPage: 1, toPage: 2 });
   });
 
   it("resets the range when another file is chosen and answers none from cancel", async () => {
@@ -175,5 +200,33 @@ describe("translate-setup dialog", () => {
     await settle(() => store.getState().handleDeleteFiles([long!.id]));
 
     expect((get("setup-start") as HTMLButtonElement).disabled).toBe(true);
+  });
+});
+
+describe("Escape", () => {
+  it.each([
+    ["confirm", () => store.getState().confirmAction("?"), false],
+    ["choice", () => store.getState().chooseOption("?", [{ label: "A", value: "a" }]), null],
+  ] as const)("answers the %s dialog as its cancel does", async (_, ask, dismissed) => {
+    let answer: Promise<unknown> | undefined;
+    await settle(() => {
+      answer = ask();
+    });
+    await settle(() => userEvent.keyboard("{Escape}"));
+    await expect(answer).resolves.toBe(dismissed);
+    expect(store.getState().openDialog).toBeNull();
+  });
+
+  it("answers the set-up dialog none, also from inside a page field", async () => {
+    await settle(() => store.getState().handleImageLoaded("data:image/png;base64,AA", 1, 1));
+    let answer: Promise<unknown> | undefined;
+    await settle(() => {
+      answer = store.getState().setupTranslate();
+    });
+    await settle();
+    await settle(() => userEvent.click(get("setup-from")!));
+    await settle(() => userEvent.keyboard("{Escape}"));
+    await expect(answer).resolves.toBeNull();
+    expect(get("setup-dialog")).toBeNull();
   });
 });
