@@ -550,7 +550,7 @@ void DesktopApp::build_context() {
 
 WebKitWebView* DesktopApp::new_view(GtkPageWindow& window) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    std::string script = page_script(window.label()) + config_.extra_page_script;
+    std::string script = page_script(window.label(), config_.page_settings) + config_.extra_page_script;
     const char* allow[] = {"app://localhost/*", nullptr};
     WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);

@@ -82,6 +82,8 @@ struct DesktopConfig {
     std::vector<uint8_t> icon_rgba;     // icon_size x icon_size, RGBA; empty for none
     int icon_size = 32;
     std::string extra_page_script;      // appended to the document-start script (may be empty)
+    // The page's share of the settings, a JSON object text: frozen as window.__QORVEL__.settings.
+    std::string page_settings = "{}";
     // Asked for with --automation; granted only when WebKitWebDriver started the program.
     bool automation = false;
 };
@@ -95,8 +97,9 @@ bool init_toolkit(int* argc, char*** argv);
 // Builds the windows and runs the event loop on this thread until App::exit; answers the status.
 int run(DesktopConfig config, Handlers handlers);
 
-// The document-start script every page of our scheme gets, for the window `label`.
-std::string page_script(std::string_view label);
+// The document-start script every page of our scheme gets, for the window `label`, with the
+// settings the page is given (a JSON object text; empty for none).
+std::string page_script(std::string_view label, std::string_view settings_json = {});
 
 // Opens a URL in the desktop's default handler for its scheme (the caller decides what is allowed).
 Status open_in_default_handler(const std::string& url);

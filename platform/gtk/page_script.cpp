@@ -36,8 +36,13 @@ constexpr std::string_view kScript = R"js((function () {
     });
     return copy || value;
   }
+  function frozen(value) {
+    if (value && typeof value === "object") Object.values(value).forEach(frozen);
+    return Object.freeze(value);
+  }
   var host = {
     label: __LABEL__,
+    settings: frozen(__SETTINGS__),
     invoke: function (cmd, args) {
       var name = String(cmd);
       if (canMend) {
@@ -81,10 +86,13 @@ constexpr std::string_view kScript = R"js((function () {
 
 }  // namespace
 
-std::string page_script(std::string_view label) {
+std::string page_script(std::string_view label, std::string_view settings_json) {
     std::string script(kScript);
-    const std::string placeholder = "__LABEL__";
-    script.replace(script.find(placeholder), placeholder.size(), JsonText::string(label).text);
+    auto put = [&script](std::string_view placeholder, std::string_view value) {
+        script.replace(script.find(placeholder), placeholder.size(), value);
+    };
+    put("__LABEL__", JsonText::string(label).text);
+    put("__SETTINGS__", settings_json.empty() ? std::string_view("{}") : settings_json);
     return script;
 }
 

@@ -122,6 +122,7 @@ AppContext build_app_context(const PreparedAssets& assets) {
     context.assets = assets.table;
     context.update_feed_url = settings().update_host + std::string(kUpdateFeedPath);
     context.update_pubkey = settings().update_pubkey;
+    context.desktop.page_settings = page_settings(settings()).dump();
     return context;
 }
 

@@ -1,6 +1,7 @@
 // The compiled-in configuration and the URL opener's rule.
 #include <gtest/gtest.h>
 
+#include "common/settings.hpp"
 #include "shell/app/configuration.hpp"
 #include "shell/app/shell_operations.hpp"
 
@@ -37,6 +38,22 @@ TEST(Configuration, TheTwoWindowsAreDeclaredInOrder) {
     EXPECT_EQ(context.desktop.icon_rgba.size(), 4096u);
     EXPECT_TRUE(context.update_feed_url.ends_with("/updater/latest.json")) << context.update_feed_url;
     EXPECT_EQ(url_schemes(), std::vector<std::string>{"qorvel"});
+}
+
+TEST(Configuration, ThePageIsGivenItsShareOfTheSettingsOnly) {
+    AppContext context = build_app_context(PreparedAssets{&assets::embedded_asset_table()});
+    auto page = nlohmann::json::parse(context.desktop.page_settings);
+    const Settings& all = settings();
+    EXPECT_EQ(page.at("cloud_base"), all.cloud_base);
+    EXPECT_EQ(page.at("anon_key"), all.anon_key);
+    EXPECT_EQ(page.at("website"), all.website);
+    EXPECT_EQ(page.at("company_site"), all.company_site);
+    EXPECT_EQ(page.at("support_email"), all.support_email);
+    EXPECT_EQ(page.at("manual_download_url"), all.manual_download_url);
+    ASSERT_FALSE(all.font_urls.empty());
+    for (const auto& [lang, urls] : all.font_urls) EXPECT_EQ(page.at("font_urls").at(lang), urls) << lang;
+    // What only the native side uses stays there.
+    for (const char* native : {"update_pubkey", "update_host", "gemini_base"}) EXPECT_FALSE(page.contains(native)) << native;
 }
 
 TEST(Configuration, ThePermissionSetGrantsWhatThePagesUseAndNoMore) {

@@ -18,6 +18,8 @@ export interface Transport {
 
 interface NativeHost {
   label: string;
+  /** The page's share of the program's settings, frozen at document start. */
+  settings?: unknown;
   invoke(cmd: string, args: CommandArgs): Promise<unknown>;
   listeners: Map<string, Set<EventHandler>>;
   dispatch(event: string, payload: unknown): void;
@@ -105,6 +107,11 @@ export function invoke<N extends CommandName>(name: N, ...args: ArgsParam<N>): P
 /** Fires a command whose failure does not matter to the caller (logged to the console). */
 export function report<N extends CommandName>(name: N, ...args: ArgsParam<N>): void {
   invoke(name, ...args).catch((text: unknown) => console.warn(`[bridge] ${name} failed: ${String(text)}`));
+}
+
+/** The settings the program handed to the page, or undefined outside the program. */
+export function hostSettings(): unknown {
+  return typeof window === "undefined" ? undefined : window.__QORVEL__?.settings;
 }
 
 /** The label of the current window ("main", "overlay"); rejects when it cannot be read. */
