@@ -4,6 +4,7 @@ import { I18nProvider } from "./I18nContext";
 import { useAppStore, useAppStoreApi } from "./store";
 import { Frame } from "./Frame";
 import { OverlayLayer } from "../live/OverlayLayer";
+import { useAccountRoot } from "../account/useAccountRoot";
 
 /**
  * The root of the page. Both windows run the same start-up; once the window's label is known to
@@ -16,6 +17,7 @@ export function App() {
   const setUiLang = useAppStore((s) => s.setUiLang);
   const sidebarW = useAppStore((s) => s.sidebarW);
   const accessToken = useAppStore((s) => s.auth.session?.access_token ?? null);
+  useAccountRoot();
 
   useEffect(() => {
     const { uiLang: initialUiLang, restoreLang, setIsOverlay } = store.getState();

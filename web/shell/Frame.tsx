@@ -5,6 +5,9 @@ import { TitleBar } from "./TitleBar";
 import { useAppStore, useAppStoreApi } from "./store";
 import { DocumentDialogs } from "../document/DocumentDialogs";
 import { DocumentGridSlot, DocumentThumbnailStrip } from "../document/FrameSlots";
+import { AccountButtonSlot } from "../account/AccountButtonSlot";
+import { AccountDialogs } from "../account/AccountDialogs";
+import { ChatPanel } from "../panel/ChatPanel";
 
 /** While the splitter is held, pointer moves anywhere in the page set the work panel's width. */
 function useSplitterDrag() {
@@ -46,10 +49,11 @@ export function Frame() {
       }}
     >
       <div className="relative z-50">
-        <TitleBar onOpenSettings={() => setShowSettings(true)} isDockingEnabled={isDockingEnabled} onToggleDocking={toggleDocking} />
+        <TitleBar onOpenSettings={() => setShowSettings(true)} isDockingEnabled={isDockingEnabled} onToggleDocking={toggleDocking} leftOfSettings={<AccountButtonSlot />} />
       </div>
 
       {/* Dialogs in front of the body row: settings, PDF preview, sign-in, update. */}
+      <AccountDialogs />
 
       <div className="flex min-h-0 flex-1 overflow-hidden">
         {/* The page thumbnail strip goes first here while there is more than one page. */}
@@ -62,7 +66,9 @@ export function Frame() {
           data-testid="work-panel"
           className="h-full shrink-0"
           style={{ width: sidebarW, boxShadow: "-8px 0 40px rgba(0,0,0,0.7)" }}
-        />
+        >
+          <ChatPanel />
+        </div>
       </div>
 
       {/* Over everything: the confirm, choice and translate-setup dialogs and the work overlay. */}

@@ -1,0 +1,245 @@
+#!/usr/bin/env bash
+# Sign-in in the real test program against the loopback cloud: the gate opens the sign-in dialog,
+# the Google button hands the client-built PKCE address to the desktop's browser (a recording
+# handler), a second start with the callback address hands the code to both windows, exactly one
+# exchange wins, the next proxy request carries the user's token, a stray code fails without a
+# session, sign-out returns to the anonymous key, and the contact form reaches the contact
+# function. Leaves screenshots in $QORVEL_SCREENSHOTS when that names a folder.
+source "$(dirname "$0")/shell_lib.bash"
+source "$(dirname "$0")/loopback_lib.bash"
+start_display
+install_recording_browser
+start_loopback
+
+PORT="$(free_port)"
+WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
+PIDS+=($!)
+wait_for_port "$PORT"
+
+export PORT QORVEL_TEST SHOTS="${QORVEL_SCREENSHOTS:-}"
+python3 - <<'PY'
+import json, os, re, subprocess, sys, time, urllib.parse
+from webdriver import call
+import loopback
+
+failures = 0
+origin = os.environ["QORVEL_TEST_LOOPBACK"]
+
+
+def check(what, ok, detail=""):
+    global failures
+    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
+    failures += 0 if ok else 1
+
+
+def shot(name):
+    if os.environ["SHOTS"]:
+        time.sleep(0.4)  # let the dialog's fade-in end
+        subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
+
+
+session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+    "binary": os.environ["QORVEL_TEST"], "args": ["--automation"]}}}})
+s = "/session/" + session["sessionId"]
+handles = {}
+
+
+def sync(script, *args):
+    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
+
+
+def run(script, *args):
+    return call("POST", s + "/execute/async", {"script": script, "args": list(args)})
+
+
+def to(label):
+    call("POST", s + "/window", {"handle": handles[label]})
+
+
+def wait_for(script, limit=30):
+    for _ in range(limit * 10):
+        value = sync(script)
+        if value:
+            return value
+        time.sleep(0.1)
+    return sync(script)
+
+
+for _ in range(300):
+    for h in call("GET", s + "/window/handles"):
+        call("POST", s + "/window", {"handle": h})
+        label = sync("return window.__qorvelStore && window.__QORVEL__ ? window.__QORVEL__.label : null")
+        if label:
+            handles[label] = h
+    if len(handles) == 2:
+        break
+    time.sleep(0.1)
+check("both pages are up", sorted(handles) == ["main", "overlay"], handles)
+
+# Every console line of both pages, kept in the page for the checks below.
+RECORD = """if (!window.__lines) {
+  window.__lines = [];
+  ['log', 'warn', 'error'].forEach(function (kind) {
+    var original = console[kind];
+    console[kind] = function () {
+      window.__lines.push(kind + ' ' + Array.prototype.map.call(arguments, function (a) {
+        try { return typeof a === 'string' ? a : JSON.stringify(a); } catch (e) { return String(a); } }).join(' '));
+      return original.apply(console, arguments);
+    };
+  });
+}
+return true;"""
+for label in ("main", "overlay"):
+    to(label)
+    sync(RECORD)
+to("main")
+
+def el(testid):
+    return call("POST", s + "/element", {"using": "css selector", "value": "[data-testid=%s]" % testid})
+
+def click(testid):
+    found = el(testid)
+    ref = found.get("element-6066-11e4-a52e-4f735466cecc") if isinstance(found, dict) else None
+    return ref is not None and call("POST", s + "/element/%s/click" % ref, {}) is None
+
+def session_token(label):
+    to(label)
+    return sync("var st = window.__qorvelStore.getState().auth; return st.session ? st.session.access_token : null;")
+
+check("no one is signed in at start", wait_for("return window.__qorvelStore.getState().auth.loading === false")
+      and session_token("main") is None)
+check("the title bar offers the sign-in", sync("var b = document.querySelector('[data-testid=sign-in-button]'); return b && b.textContent;") == "로그인")
+
+# 1. The gate.
+gate = sync("return window.__qorvelStore.getState().ensureSignedIn();")
+check("the gate answers false without a session", gate is False, gate)
+check("and opens the sign-in dialog", wait_for("return !!document.querySelector('[data-testid=login-screen]')"))
+box = sync("var b = document.querySelector('[data-testid=login-box]'); return b ? b.textContent : '';") or ""
+check("with its prompt and the Google button", "시작하려면 로그인이 필요합니다." in box and "Google로 계속하기" in box, box)
+shot("sign-in-dialog")
+
+# 2. The Google button opens the client-built address in the desktop's browser.
+check("the Google button is pressed", click("login-google"))
+def opened():
+    try:
+        return open(os.environ["OPENED"]).read().split()
+    except FileNotFoundError:
+        return []
+for _ in range(300):
+    if opened():
+        break
+    time.sleep(0.1)
+urls = opened()
+check("the browser was handed one address", len(urls) == 1, urls)
+address = urls[0] if urls else ""
+parsed = urllib.parse.urlparse(address)
+query = urllib.parse.parse_qs(parsed.query)
+check("it is the Google sign-in of the cloud service with PKCE (S256, so crypto.subtle works)",
+      address.startswith(origin + "/auth/v1/authorize?") and query.get("provider") == ["google"]
+      and query.get("code_challenge_method") == ["s256"] and len(query.get("code_challenge", [""])[0]) == 43, address)
+check("the redirect target is the website's success page", query.get("redirect_to") == [origin + "/site/auth/success"], query)
+check("the button reads busy meanwhile", "브라우저에서 로그인 진행 중" in (sync("return document.querySelector('[data-testid=login-google]').textContent;") or ""))
+shot("sign-in-busy")
+
+# The browser's part: the service answers with the success page and the code.
+status, location = loopback.visit(address)
+code = urllib.parse.parse_qs(urllib.parse.urlparse(location or "").query).get("code", [""])[0]
+check("the loopback hands a code back to the success page", status == 302 and code.startswith("code-"), (status, location))
+
+# 3. A second start with the callback: the code reaches both windows, one exchange wins.
+second = subprocess.run([os.environ["QORVEL_TEST"], "qorvel://auth/callback?code=" + code], timeout=60,
+                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+check("the second start hands off and ends with 0", second.returncode == 0, second.stderr[-400:])
+to("main")
+check("a session arrives in the main window", wait_for("return !!window.__qorvelStore.getState().auth.session"))
+check("and the sign-in dialog closes", wait_for("return !document.querySelector('[data-testid=login-screen]')"))
+token = session_token("main")
+check("the overlay window holds the same session", (lambda: wait_for(
+    "var st = window.__qorvelStore.getState().auth; return !!st.session;") and session_token("overlay") == token)())
+exchanges = [r for r in loopback.requests("/auth/v1/token") if r["method"] == "POST" and "grant_type=pkce" in r["target"]]
+check("the code went to the token endpoint with its verifier", len(exchanges) >= 1
+      and json.loads(exchanges[0]["body"]).get("auth_code") == code and json.loads(exchanges[0]["body"]).get("code_verifier"), exchanges)
+check("exactly one session exists at the service", loopback.control("sessions")["access_tokens"] == [token])
+lines = {}
+for label in ("main", "overlay"):
+    to(label)
+    wait_for("return window.__lines.some(function (l) { return /session created|exchangeCodeForSession/.test(l); })", 10)
+    lines[label] = sync("return window.__lines;")
+lost = {label: [l for l in lines[label] if "exchangeCodeForSession 실패: " in l] for label in lines}
+check("the window that lost shows exactly one exchange failure", sorted(len(v) for v in lost.values()) == [0, 1], lost)
+check("the winner notes the session", any("[Auth] session created: reader@example.com" in l for v in lines.values() for l in v), lines)
+secret = [l for v in lines.values() for l in v if code in l or token in l]
+check("neither console shows the code or the token", secret == [], secret)
+to("main")
+check("the account button shows the user", wait_for("var n = document.querySelector('[data-testid=account-name]'); return n && n.textContent;") == "Test Reader")
+check("with the initial badge (no avatar)", sync("var b = document.querySelector('[data-testid=account-initial]'); return b && b.textContent;") == "T")
+shot("signed-in")
+
+# 4. The next proxy request carries the user's token.
+PROXY = """var done = arguments[arguments.length - 1];
+window.__QORVEL__.invoke('translate_text', {sourceText: '안녕', targetLang: 'EN'}).then(function () { done('ok'); }, function (e) { done(String(e)); });"""
+loopback.control("clear")
+loopback.control("answer", {"operation": "text_translate", "body": {"translated": "hi", "truncated": False}, "once": False})
+run(PROXY)
+proxied = loopback.requests("/functions/v1/quick-action")
+check("the next proxy request carries the user's token", len(proxied) == 1 and loopback.header(proxied[0], "Authorization") == "Bearer " + token,
+      [loopback.header(r, "Authorization") for r in proxied])
+
+# 5. A stray code (no sign-in pending, no verifier): the Part's error, no session change.
+sync("window.__qorvelStore.getState().setShowLoginModal(true); return true;")
+stray = subprocess.run([os.environ["QORVEL_TEST"], "qorvel://auth/callback?code=not-issued-here"], timeout=60,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+error = wait_for("var e = document.querySelector('[data-testid=login-error]'); return e && e.textContent;")
+check("a stray code ends with the exchange error in the dialog", isinstance(error, str) and error.startswith("exchangeCodeForSession 실패: "), error)
+check("and the session is the one from before", session_token("main") == token)
+shot("sign-in-stray-code")
+sync("window.__qorvelStore.getState().setShowLoginModal(false); return true;")
+
+# 6. Contact form, with the signed-in user's name and e-mail filled in.
+sync("window.__qorvelStore.getState().setShowContact(true); return true;")
+check("the contact form opens with the user's name and e-mail", wait_for(
+    "var n = document.querySelector('[data-testid=contact-name]'); return n && [n.value, document.querySelector('[data-testid=contact-email]').value];")
+      == ["Test Reader", "reader@example.com"])
+field = el("contact-message")["element-6066-11e4-a52e-4f735466cecc"]
+call("POST", s + "/element/%s/value" % field, {"text": "안녕하세요, 문의드립니다."})
+shot("contact-form")
+loopback.control("clear")
+click("contact-send")
+check("the form shows it was sent", wait_for("return !!document.querySelector('[data-testid=contact-sent]')"))
+shot("contact-sent")
+posted = loopback.requests("/functions/v1/contact")
+check("one message reached the contact function", len(posted) == 1, posted)
+if posted:
+    body = posted[0]["body"]
+    keys = list(json.loads(body).keys())
+    anon = sync("return window.__QORVEL__.settings.anon_key;")
+    check("with the keys in order", keys == ["name", "email", "message", "source", "honeypot", "started_at"], keys)
+    values = json.loads(body)
+    check("and the form's values", values["name"] == "Test Reader" and values["email"] == "reader@example.com"
+          and values["message"] == "안녕하세요, 문의드립니다." and values["source"] == "app" and values["honeypot"] == ""
+          and isinstance(values["started_at"], int) and values["started_at"] > 1.7e12, values)
+    check("with the anonymous key as bearer and apikey", loopback.header(posted[0], "Authorization") == "Bearer " + anon
+          and loopback.header(posted[0], "apikey") == anon and loopback.header(posted[0], "Content-Type") == "application/json")
+click("contact-done")
+wait_for("return !document.querySelector('[data-testid=contact-modal]')")
+
+# 7. Sign-out: the drop-down, then back to the anonymous key.
+check("the account button opens the drop-down", click("account-button") and wait_for("return !!document.querySelector('[data-testid=account-menu]')"))
+shot("account-menu")
+click("sign-out")
+check("sign-out ends the session", wait_for("return window.__qorvelStore.getState().auth.session === null"))
+check("the drop-down closed and the sign-in button is back", wait_for("return !document.querySelector('[data-testid=account-menu]') && !!document.querySelector('[data-testid=sign-in-button]')"))
+check("the overlay window signed out too", (to("overlay"), wait_for("return window.__qorvelStore.getState().auth.session === null"))[1])
+to("main")
+loopback.control("clear")
+run(PROXY)
+proxied = loopback.requests("/functions/v1/quick-action")
+anon = sync("return window.__QORVEL__.settings.anon_key;")
+check("the next proxy request carries the anonymous key again", len(proxied) == 1 and loopback.header(proxied[0], "Authorization") == "Bearer " + anon,
+      [loopback.header(r, "Authorization") for r in proxied])
+
+call("DELETE", s)
+sys.exit(1 if failures else 0)
+PY
+status=$?
+((FAILURES == 0 && status == 0))

@@ -1,0 +1,115 @@
+import { useCallback, useMemo } from "react";
+import { FileList } from "../../document/FileList";
+import { decodeImageSize, readAsDataUrl } from "../../document/imageData";
+import { isTranslating } from "../../document/peers";
+import { openPdfDocument } from "../../document/pdfDocument";
+import { invoke } from "../../shell/bridge";
+import { useTx } from "../../shell/I18nContext";
+import { useAppStore, useAppStoreApi } from "../../shell/store";
+import { FileDropArea } from "./FileDropArea";
+import { logSystem } from "./panelLog";
+import { handleUpload, uploadTexts, type PanelMode, type UploadDeps } from "./uploadFlow";
+
+export interface PanelUploadAreaProps {
+  mode: PanelMode;
+  /** The panel's busy flag (a search or a capture runs). */
+  busy: boolean;
+  fileName: string | null;
+  setFileName(name: string | null): void;
+}
+
+const liveTexts = {
+  message: ["실시간 모드가 켜져 있습니다. 종료하고 파일을 업로드할까요?", "Live mode is on. Exit live mode and upload?", "ライブモードが ON です。終了してファイルをアップロードしますか？"],
+  title: ["실시간 모드 종료", "Exit live mode", "ライブモード終了"],
+  confirm: ["종료하고 업로드", "Exit & upload", "終了してアップロード"],
+  cancel: ["취소", "Cancel", "キャンセル"],
+} as const;
+
+/** The drop area with its file input and, below it, the file list: the upload part of a tab. */
+export function PanelUploadArea({ mode, busy, fileName, setFileName }: PanelUploadAreaProps) {
+  const tx = useTx();
+  const store = useAppStoreApi();
+  const translating = useAppStore(isTranslating);
+  const uploadedFiles = useAppStore((s) => s.uploadedFiles);
+  const pages = useAppStore((s) => s.pages);
+  const currentPageId = useAppStore((s) => s.currentPageId);
+  const view = useMemo(() => {
+    const current = pages.find((page) => page.id === currentPageId) ?? null;
+    const fileId = current?.fileId ?? null;
+    return {
+      isPdf: current?.source.kind === "pdf-page",
+      activeFileId: fileId,
+      totalPagesInFile: fileId === null ? 0 : pages.filter((page) => page.fileId === fileId).length,
+      pageIndexInFile: current?.pageNumInFile ?? 1,
+    };
+  }, [pages, currentPageId]);
+  const isPdf = view.isPdf;
+  const locked = translating || busy;
+
+  const onFiles = useCallback(
+    (files: File[]) => {
+      const ensureScanOffForUpload = async () => {
+        if (!store.getState().scanOn) return true;
+        const yes = await store.getState().confirmAction(tx(...liveTexts.message), {
+          title: tx(...liveTexts.title),
+          confirmLabel: tx(...liveTexts.confirm),
+          cancelLabel: tx(...liveTexts.cancel),
+        });
+        if (!yes) return false;
+        store.setState({ scanOn: false });
+        await invoke("toggle_scan_mode", { scanOn: false }).catch(() => {});
+        return true;
+      };
+      const deps: UploadDeps<Awaited<ReturnType<typeof openPdfDocument>>> = {
+        tx,
+        mode,
+        isBusy: () => isTranslating(store.getState()) || busy,
+        hasFiles: () => store.getState().uploadedFiles.length > 0,
+        isScanOn: () => store.getState().scanOn,
+        ensureScanOffForUpload,
+        confirmAction: (message, options) => store.getState().confirmAction(message, options),
+        onClear: () => store.getState().handleClear(),
+        onFilesLoaded: (list) => store.getState().handleFilesLoaded(list),
+        onImageLoaded: (dataUrl, width, height, name) => void store.getState().handleImageLoaded(dataUrl, width, height, name),
+        onPdfLoaded: (doc, name, bytes) => store.getState().handlePdfLoaded(doc, name, bytes),
+        openPdf: (bytes) => openPdfDocument(bytes),
+        readAsDataUrl,
+        decodeImageSize,
+        log: (text) => logSystem(store, text),
+        setFileName,
+      };
+      void handleUpload(files, deps);
+    },
+    [store, tx, mode, busy, setFileName],
+  );
+
+  return (
+    <div data-testid="panel-upload" className="flex flex-col gap-2">
+      <FileDropArea
+        multiple={mode === "translate"}
+        locked={locked}
+        isPdf={isPdf}
+        hasContent={pages.length > 0}
+        fileName={fileName}
+        totalPages={view.totalPagesInFile}
+        currentPageIndex={view.pageIndexInFile}
+        onFiles={onFiles}
+        onLockedClick={() => logSystem(store, uploadTexts.busyClick(tx))}
+        onClearAll={() => {
+          store.getState().handleClear();
+          setFileName(null);
+        }}
+      />
+      {uploadedFiles.length > 0 && (
+        <FileList
+          uploadedFiles={uploadedFiles}
+          activeFileId={view.activeFileId}
+          disabled={locked}
+          onDeleteFiles={(ids) => store.getState().handleDeleteFiles(ids)}
+          onReorderFiles={(dragged, target) => store.getState().handleReorderFiles(dragged, target)}
+          onNavigateToFile={(id) => store.getState().handleNavigateToFile(id)}
+        />
+      )}
+    </div>
+  );
+}
