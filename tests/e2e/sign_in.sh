@@ -99,8 +99,11 @@ def el(testid):
 
 def click(testid):
     found = el(testid)
-    ref = found.get("element-6066-11e4-a52e-4f735466cecc") if isinstance(found, dict) else None
-    return ref is not None and call("POST", s + "/element/%s/click" % ref, {}) is None
+    ref = found.get("element-6066-11e4-a52e-4f735466cecf") if isinstance(found, dict) else None
+    answer = call("POST", s + "/element/%s/click" % ref, {}) if ref else found
+    if answer is not None:
+        print("click %s: %s" % (testid, answer), flush=True)
+    return answer is None
 
 def session_token(label):
     to(label)
@@ -198,16 +201,16 @@ sync("window.__qorvelStore.getState().setShowLoginModal(false); return true;")
 # 6. Contact form, with the signed-in user's name and e-mail filled in.
 sync("window.__qorvelStore.getState().setShowContact(true); return true;")
 check("the contact form opens with the user's name and e-mail", wait_for(
-    "var n = document.querySelector('[data-testid=contact-name]'); return n && [n.value, document.querySelector('[data-testid=contact-email]').value];")
+    "var n = document.querySelector('[data-testid=contact-name]'); return n && n.value && [n.value, document.querySelector('[data-testid=contact-email]').value];")
       == ["Test Reader", "reader@example.com"])
-field = el("contact-message")["element-6066-11e4-a52e-4f735466cecc"]
+field = el("contact-message")["element-6066-11e4-a52e-4f735466cecf"]
 call("POST", s + "/element/%s/value" % field, {"text": "안녕하세요, 문의드립니다."})
 shot("contact-form")
 loopback.control("clear")
 click("contact-send")
 check("the form shows it was sent", wait_for("return !!document.querySelector('[data-testid=contact-sent]')"))
 shot("contact-sent")
-posted = loopback.requests("/functions/v1/contact")
+posted = [r for r in loopback.requests("/functions/v1/contact") if r["method"] == "POST"]
 check("one message reached the contact function", len(posted) == 1, posted)
 if posted:
     body = posted[0]["body"]
