@@ -241,6 +241,19 @@ anon = sync("return window.__QORVEL__.settings.anon_key;")
 check("the next proxy request carries the anonymous key again", len(proxied) == 1 and loopback.header(proxied[0], "Authorization") == "Bearer " + anon,
       [loopback.header(r, "Authorization") for r in proxied])
 
+# 8. The dialog, the sign-in button and the drop area in the other two languages.
+for lang, prompt, google, sign_in, drop in [
+        ("EN", "Sign in to start.", "Continue with Google", "Sign in", "Choose file / drag & drop"),
+        ("JP", "開始するにはログインが必要です。", "Google で続行", "ログイン", "ファイル選択 / ドラッグ&ドロップ")]:
+    sync("var st = window.__qorvelStore.getState(); st.setUiLang(arguments[0]); st.ensureSignedIn(); return true;", lang)
+    texts = wait_for("var b = document.querySelector('[data-testid=login-box]'); var s = document.querySelector('[data-testid=sign-in-button]');"
+                     " var d = document.querySelector('[data-testid=file-drop-name]'); return b && s && d && [b.textContent, s.textContent, d.textContent];")
+    check("the sign-in texts in " + lang, isinstance(texts, list) and prompt in texts[0] and google in texts[0]
+          and texts[1] == sign_in and texts[2] == drop, texts)
+    shot("sign-in-dialog-" + lang)
+    sync("window.__qorvelStore.getState().setShowLoginModal(false); return true;")
+sync("window.__qorvelStore.getState().setUiLang('KO'); return true;")
+
 call("DELETE", s)
 sys.exit(1 if failures else 0)
 PY
