@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# The work panel's file input and drop area in the real program: the tabs, a file chosen through
+# the input (twice the same, then a replacement refused), a PDF dropped on the area, several
+# images dropped in the search tab, and the refusal while a translation runs. Leaves screenshots
+# in $QORVEL_SCREENSHOTS when that names a folder.
+source "$(dirname "$0")/shell_lib.bash"
+source "$(dirname "$0")/loopback_lib.bash"
+start_display
+
+PORT="$(free_port)"
+WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
+PIDS+=($!)
+wait_for_port "$PORT"
+
+export PORT QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
+python3 - <<'PY'
+import base64, os, subprocess, sys, time
+from webdriver import call
+sys.path.insert(0, os.environ["FIXTURES"])
+from document_fixtures import make_pdf, make_png
+
+failures = 0
+
+
+def check(what, ok, detail=""):
+    global failures
+    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
+    failures += 0 if ok else 1
+
+
+def shot(name):
+    if os.environ["SHOTS"]:
+        time.sleep(0.4)
+        subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
+
+
+session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+    "binary": os.environ["QORVEL_TEST"], "args": ["--automation"]}}}})
+s = "/session/" + session["sessionId"]
+
+
+def sync(script, *args):
+    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
+
+
+def run(script, *args):
+    return call("POST", s + "/execute/async", {"script": script, "args": list(args)})
+
+
+def wait_for(script, limit=30):
+    for _ in range(limit * 10):
+        value = sync(script)
+        if value:
+            return value
+        time.sleep(0.1)
+    return sync(script)
+
+
+KEY = "element-6066-11e4-a52e-4f735466cecf"
+def el(testid):
+    return call("POST", s + "/element", {"using": "css selector", "value": "[data-testid=%s]" % testid}).get(KEY)
+
+
+def click(testid):
+    return call("POST", s + "/element/%s/click" % el(testid), {}) is None
+
+
+for _ in range(300):
+    found = False
+    for h in call("GET", s + "/window/handles"):
+        call("POST", s + "/window", {"handle": h})
+        if sync("return !!window.__qorvelStore && window.__QORVEL__.label === 'main' && !!document.querySelector('[data-testid=chat-panel]')") is True:
+            found = True
+            break
+    if found:
+        break
+    time.sleep(0.1)
+check("the work panel is up", found)
+sync("""window.__lines = [];
+var original = console.log;
+console.log = function () { window.__lines.push(Array.prototype.join.call(arguments, ' ')); return original.apply(console, arguments); };
+return true;""")
+lines = lambda: sync("return window.__lines;")
+state = lambda: sync("var st = window.__qorvelStore.getState(); return [st.uploadedFiles.map(function (f) { return f.id + ' ' + f.name; }), st.pages.length];")
+
+tabs = sync("return Array.from(document.querySelectorAll('[role=tab]')).map(function (t) { return [t.textContent, t.getAttribute('aria-selected')]; });")
+check("three mode tabs, search first and chosen", tabs == [["검색 및 추론", "true"], ["이미지 번역", "false"], ["번역기", "false"]], tabs)
+check("the drop area shows its prompt", sync("return document.querySelector('[data-testid=file-drop-name]').textContent;") == "파일 선택 / 드래그&드롭")
+shot("panel-empty")
+
+# A file through the input, twice the same.
+png = os.path.join(os.environ["WORK"], "page.png")
+with open(png, "wb") as f:
+    f.write(make_png(120, 90, (200, 60, 60)))
+answer = call("POST", s + "/element/%s/value" % el("file-input"), {"text": png})
+check("the input takes the file", answer is None, answer)
+check("the image opens", wait_for("return window.__qorvelStore.getState().pages.length === 1"))
+first = state()
+check("its name shows in the area and its lines in the log", sync("return document.querySelector('[data-testid=file-drop-name]').textContent;") == "page.png"
+      and "🖼 page.png (0 KB)" in lines() and "✅ 120x90" in lines(), lines())
+check("the input was reset", sync("return document.querySelector('[data-testid=file-input]').value;") == "")
+shot("panel-image")
+call("POST", s + "/element/%s/value" % el("file-input"), {"text": png})
+check("the same file again asks to replace", wait_for("var d = document.querySelector('[data-testid=confirm-dialog]'); return d && d.textContent.indexOf('파일 교체 확인') >= 0;"))
+shot("panel-replace-question")
+click("confirm-ok")
+check("and, replaced, opens it a second time", wait_for("var st = window.__qorvelStore.getState(); return st.uploadedFiles.length === 1 && st.uploadedFiles[0].id !== arguments[0];".replace("arguments[0]", repr(first[0][0].split()[0]))))
+second = state()
+call("POST", s + "/element/%s/value" % el("file-input"), {"text": png})
+wait_for("return !!document.querySelector('[data-testid=confirm-dialog]')")
+click("confirm-cancel")
+wait_for("return !document.querySelector('[data-testid=confirm-dialog]')")
+check("a replacement answered no keeps the document", state() == second, (state(), second))
+
+# A PDF dropped on the area, after clearing.
+click("file-clear-all")
+check("clear all empties the document and forgets the name", wait_for("return window.__qorvelStore.getState().pages.length === 0")
+      and sync("return document.querySelector('[data-testid=file-drop-name]').textContent;") == "파일 선택 / 드래그&드롭")
+DROP = """var done = arguments[arguments.length - 1];
+var transfer = new DataTransfer();
+arguments[0].forEach(function (f) {
+  var bytes = Uint8Array.from(atob(f[0]), function (c) { return c.charCodeAt(0); });
+  transfer.items.add(new File([bytes], f[1], { type: f[2] }));
+});
+document.querySelector('[data-testid=file-drop-area]').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+done(true);"""
+pdf = make_pdf(3)
+run(DROP, [[base64.b64encode(pdf).decode(), "SCAN.PDF", ""]])
+check("a dropped PDF without a type opens as a PDF", wait_for("return window.__qorvelStore.getState().pages.length === 3"))
+kb = round(len(pdf) / 1024)
+check("with its lines", "📄 SCAN.PDF (%d KB) PDF 로딩..." % kb in lines() and "✅ PDF 로드: 3페이지" in lines(), lines())
+check("the area shows the PDF's page line", wait_for("var a = document.querySelector('[data-testid=file-drop-area]'); return a.textContent.indexOf('3p · 현재 1') >= 0;"))
+shot("panel-pdf")
+
+# Several images dropped in the search tab: only the first, after the warning.
+click("file-clear-all")
+wait_for("return window.__qorvelStore.getState().pages.length === 0")
+images = [[base64.b64encode(make_png(40 + i, 30, (40, 40, 200))).decode(), "p%d.png" % i, "image/png"] for i in range(3)]
+run(DROP, images)
+check("three images in the search tab open only the first", wait_for("var st = window.__qorvelStore.getState(); return st.pages.length === 1 && st.pages[0].width === 40;"))
+check("after the one-file warning", "⚠️ 검색/추론 모드는 한 장만 지원 — 첫 파일만 등록됨" in lines(), lines())
+click("mode-tab-translate")
+wait_for("return document.querySelector('[data-testid=chat-panel]').getAttribute('data-mode') === 'translate'")
+run(DROP, images)
+wait_for("return !!document.querySelector('[data-testid=confirm-dialog]')")
+click("confirm-ok")
+check("in the translate tab all three go to the document", wait_for("return window.__qorvelStore.getState().pages.length === 3"))
+shot("panel-translate-files")
+
+# While a translation runs: the click is refused with the busy line, the tabs are locked.
+sync("window.__qorvelStore.setState({ translating: true }); return true;")
+before = len(lines())
+click("file-drop-area")
+check("a click while translating logs the busy line", wait_for("return window.__lines.slice(%d).indexOf('⏳ 처리 중 — 완료 후 파일 변경 가능') >= 0;" % before))
+check("and the tabs are locked", sync("return document.querySelector('[data-testid=mode-tab-search]').disabled;") is True)
+shot("panel-busy")
+sync("window.__qorvelStore.setState({ translating: false }); return true;")
+
+call("DELETE", s)
+sys.exit(1 if failures else 0)
+PY
+status=$?
+((FAILURES == 0 && status == 0))
