@@ -76,11 +76,8 @@ for _ in range(300):
         break
     time.sleep(0.1)
 check("the work panel is up", found)
-sync("""window.__lines = [];
-var original = console.log;
-console.log = function () { window.__lines.push(Array.prototype.join.call(arguments, ' ')); return original.apply(console, arguments); };
-return true;""")
-lines = lambda: sync("return window.__lines;")
+# The message log's system entries.
+lines = lambda: sync("return window.__qorvelStore.getState().chatMessages.filter(function (m) { return m.role === 'system'; }).map(function (m) { return m.content; });")
 state = lambda: sync("var st = window.__qorvelStore.getState(); return [st.uploadedFiles.map(function (f) { return f.id + ' ' + f.name; }), st.pages.length];")
 
 tabs = sync("return Array.from(document.querySelectorAll('[role=tab]')).map(function (t) { return [t.textContent, t.getAttribute('aria-selected')]; });")
@@ -151,7 +148,7 @@ shot("panel-translate-files")
 sync("window.__qorvelStore.setState({ translating: true }); return true;")
 before = len(lines())
 click("file-drop-area")
-check("a click while translating logs the busy line", wait_for("return window.__lines.slice(%d).indexOf('⏳ 처리 중 — 완료 후 파일 변경 가능') >= 0;" % before))
+check("a click while translating logs the busy line", wait_for("return window.__qorvelStore.getState().chatMessages.slice(%d).some(function (m) { return m.content === '⏳ 처리 중 — 완료 후 파일 변경 가능'; });" % before))
 check("and the tabs are locked", sync("return document.querySelector('[data-testid=mode-tab-search]').disabled;") is True)
 shot("panel-busy")
 sync("window.__qorvelStore.setState({ translating: false }); return true;")

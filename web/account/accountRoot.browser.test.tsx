@@ -13,7 +13,6 @@ import { useAccountRoot } from "./useAccountRoot";
 
 let transport: FakeTransport;
 let store: AppStore;
-let root: HTMLElement;
 let emit: (event: AuthChangeEvent, session: Session | null) => void;
 let signOutError: Error | null;
 
@@ -40,7 +39,7 @@ beforeEach(async () => {
     signOut: async () => ({ error: signOutError }),
   } as unknown as AuthClient);
   store = createAppStore();
-  root = await render(
+  await render(
     <AppStoreProvider store={store}>
       <I18nProvider uiLang="KO" setUiLang={() => {}}>
         <Root />

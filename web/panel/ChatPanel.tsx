@@ -1,6 +1,5 @@
 import { useState, type ReactNode } from "react";
 import { Languages, Search } from "lucide-react";
-import { isTranslating } from "../document/peers";
 import { invoke } from "../shell/bridge";
 import { useI18n } from "../shell/I18nContext";
 import { useAppStore, useAppStoreApi } from "../shell/store";
@@ -19,8 +18,9 @@ const TAB_COMPONENTS: Record<PanelMode, (props: PanelTabProps) => ReactNode> = {
 export function ChatPanel() {
   const { t } = useI18n();
   const store = useAppStoreApi();
-  const translating = useAppStore(isTranslating);
-  const [mode, setMode] = useState<PanelMode>("search");
+  const translating = useAppStore((s) => s.translating);
+  const mode = useAppStore((s) => s.mode);
+  const setMode = useAppStore((s) => s.setMode);
   const [busy, setBusy] = useState(false);
   const [fileName, setFileName] = useState<string | null>(null);
   const Tab = TAB_COMPONENTS[mode];

@@ -1,5 +1,5 @@
 // The work panel's three modes and what every tab component is given.
-import type { PanelMode } from "./upload/uploadFlow";
+import type { PanelMode } from "./panelSlice";
 
 export type { PanelMode };
 

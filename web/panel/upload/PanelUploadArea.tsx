@@ -1,7 +1,6 @@
 import { useCallback, useMemo } from "react";
 import { FileList } from "../../document/FileList";
 import { decodeImageSize, readAsDataUrl } from "../../document/imageData";
-import { isTranslating } from "../../document/peers";
 import { openPdfDocument } from "../../document/pdfDocument";
 import { invoke } from "../../shell/bridge";
 import { useTx } from "../../shell/I18nContext";
@@ -29,7 +28,7 @@ const liveTexts = {
 export function PanelUploadArea({ mode, busy, fileName, setFileName }: PanelUploadAreaProps) {
   const tx = useTx();
   const store = useAppStoreApi();
-  const translating = useAppStore(isTranslating);
+  const translating = useAppStore((s) => s.translating);
   const uploadedFiles = useAppStore((s) => s.uploadedFiles);
   const pages = useAppStore((s) => s.pages);
   const currentPageId = useAppStore((s) => s.currentPageId);
@@ -63,7 +62,7 @@ export function PanelUploadArea({ mode, busy, fileName, setFileName }: PanelUplo
       const deps: UploadDeps<Awaited<ReturnType<typeof openPdfDocument>>> = {
         tx,
         mode,
-        isBusy: () => isTranslating(store.getState()) || busy,
+        isBusy: () => store.getState().translating || busy,
         hasFiles: () => store.getState().uploadedFiles.length > 0,
         isScanOn: () => store.getState().scanOn,
         ensureScanOffForUpload,

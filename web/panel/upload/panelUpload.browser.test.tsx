@@ -99,21 +99,14 @@ describe("the panel's file input", () => {
   });
 
   it("refuses a click while a translation runs and dims the area", async () => {
-    const messages: string[] = [];
-    const original = console.log;
-    console.log = (...parts: unknown[]) => void messages.push(parts.map(String).join(" "));
-    try {
-      await settle(() => store.setState({ translating: true } as never));
-      const area = get("file-drop-area")!;
-      expect(getComputedStyle(area).cursor).toBe("not-allowed");
-      let chooserOpened = false;
-      (get("file-input") as HTMLInputElement).addEventListener("click", () => (chooserOpened = true));
-      await settle(() => userEvent.click(area));
-      expect(chooserOpened).toBe(false);
-      expect(messages).toContain("⏳ 처리 중 — 완료 후 파일 변경 가능");
-      expect((get("mode-tab-translate") as HTMLButtonElement).disabled).toBe(true);
-    } finally {
-      console.log = original;
-    }
+    await settle(() => store.setState({ translating: true }));
+    const area = get("file-drop-area")!;
+    expect(getComputedStyle(area).cursor).toBe("not-allowed");
+    let chooserOpened = false;
+    (get("file-input") as HTMLInputElement).addEventListener("click", () => (chooserOpened = true));
+    await settle(() => userEvent.click(area));
+    expect(chooserOpened).toBe(false);
+    expect(store.getState().chatMessages.map((m) => [m.role, m.content])).toEqual([["system", "⏳ 처리 중 — 완료 후 파일 변경 가능"]]);
+    expect((get("mode-tab-translate") as HTMLButtonElement).disabled).toBe(true);
   });
 });

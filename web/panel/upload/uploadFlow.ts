@@ -2,8 +2,9 @@
 // first, loaded files are replaced only when the user agrees, a zip or several files go to the
 // document model as a batch, one PDF or image is opened here. Progress and errors are log lines.
 import type { TxFunction } from "../../shell/i18n";
+import type { PanelMode } from "../panelSlice";
 
-export type PanelMode = "search" | "translate" | "translator";
+export type { PanelMode };
 
 /** What the upload needs of the panel, the document model and live mode. */
 export interface UploadDeps<Doc = unknown> {
