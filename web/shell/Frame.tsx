@@ -8,6 +8,7 @@ import { DocumentGridSlot, DocumentThumbnailStrip } from "../document/FrameSlots
 import { AccountButtonSlot } from "../account/AccountButtonSlot";
 import { AccountDialogs } from "../account/AccountDialogs";
 import { ChatPanel } from "../panel/ChatPanel";
+import { DocumentViewerSlot } from "../document/viewer/DocumentViewer";
 
 /** While the splitter is held, pointer moves anywhere in the page set the work panel's width. */
 function useSplitterDrag() {
@@ -59,6 +60,7 @@ export function Frame() {
         {/* The page thumbnail strip goes first here while there is more than one page. */}
         <DocumentThumbnailStrip />
         <div data-testid="viewer-area" className="relative min-w-0 flex-1">
+          <DocumentViewerSlot />
           <DocumentGridSlot />
         </div>
         <Splitter />

@@ -1,0 +1,492 @@
+// The page in the middle of the frame: fitted and zoomed, panned, turned, drawn on with shapes,
+// areas and new boxes, and swept with rubber bands that select boxes.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useShallow } from "zustand/react/shallow";
+import { useTx } from "../../shell/I18nContext";
+import { useAppStore, useAppStoreApi, type AppStore } from "../../shell/store";
+import { deriveDocumentView } from "../documentOps";
+import type { PageItem } from "../records";
+import {
+  clampPage,
+  deselectAll,
+  finishShape,
+  isClickBand,
+  moveShape,
+  normalizeRect,
+  regionId,
+  selectByBand,
+  stageLayout,
+  startShape,
+  toolBoxFromBand,
+  turnPage,
+  wheelZoom,
+  withNewToolBox,
+  type DraftShape,
+  type MarkedRegion,
+  type RubberBand,
+  type Size,
+} from "./geometry";
+import { EmptyDropZone } from "./EmptyDropZone";
+import { PageNavigation } from "./PageNavigation";
+import { PlaceholderBoxes as ItemBoxes } from "./PlaceholderBoxes";
+import { ToolBar, ToolBarReopenButton } from "./ToolBar";
+import { usePagePicture, type RenderPage } from "./usePagePicture";
+import { NO_AREAS, NO_REGIONS, peersOf, type ViewerState } from "./viewerPeers";
+import { ViewerStage } from "./ViewerStage";
+import { ZoomControls } from "./ZoomControls";
+
+/** How long the click that ends a drag is ignored, and how long a toast shows. */
+const CLICK_IGNORE_MS = 100;
+const TOAST_MS = 1400;
+const EDIT_OPEN_MS = 100;
+
+/** Changes of other subsystems' state through their own actions, or directly until they exist. */
+function peerActions(store: AppStore) {
+  const state = () => peersOf(store.getState());
+  const setItems = (update: (items: PageItem[]) => PageItem[]) => {
+    const s = state();
+    if (s.setItems) {
+      s.setItems(update);
+      return;
+    }
+    const pageId = s.currentPageId;
+    if (pageId === null) return;
+    s.setPageItems(pageId, update(s.pageItemsMap[pageId] ?? []));
+  };
+  const setRegions = (regions: MarkedRegion[]) => {
+    const s = state();
+    if (s.setRegions) s.setRegions(regions);
+    else store.setState({ regions } as Partial<ViewerState>);
+  };
+  return {
+    setItems,
+    setRegions,
+    addRegion: (region: MarkedRegion) => setRegions([...(state().regions ?? []), region]),
+    setDrawTool: (drawTool: ViewerState["drawTool"] & string) => {
+      const s = state();
+      if (s.setDrawTool) s.setDrawTool(drawTool);
+      else store.setState({ drawTool } as Partial<ViewerState>);
+    },
+    selectItem: (id: string) => {
+      const s = state();
+      if (s.handleItemSelect) s.handleItemSelect(id, false);
+      else setItems((items) => items.map((item) => ({ ...item, selected: item.id === id })));
+    },
+  };
+}
+
+function isTypingTarget(target: EventTarget | null): boolean {
+  const el = target instanceof HTMLElement ? target : null;
+  if (el === null) return false;
+  if (el.isContentEditable) return true;
+  const tag = el.tagName;
+  return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT";
+}
+
+function useAreaSize(element: HTMLElement | null): Size {
+  const [size, setSize] = useState<Size>({ w: 0, h: 0 });
+  useLayoutEffect(() => {
+    if (element === null) return;
+    const measure = () => setSize((old) => (old.w === element.clientWidth && old.h === element.clientHeight ? old : { w: element.clientWidth, h: element.clientHeight }));
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [element]);
+  return size;
+}
+
+type Gesture =
+  | { kind: "shape"; shape: DraftShape }
+  | { kind: "band"; band: RubberBand }
+  | { kind: "pan"; x: number; y: number; left: number; top: number };
+
+export interface DocumentViewerProps {
+  /** Renders a PDF page; pdf.js unless a test holds renders back. */
+  renderPage?: RenderPage;
+}
+
+export function DocumentViewer({ renderPage }: DocumentViewerProps) {
+  const tx = useTx();
+  const store = useAppStoreApi();
+  const actions = useMemo(() => peerActions(store), [store]);
+
+  const doc = useAppStore(
+    useShallow((s) => ({ pages: s.pages, uploadedFiles: s.uploadedFiles, currentPageId: s.currentPageId, pageItemsMap: s.pageItemsMap })),
+  );
+  const view = useMemo(() => deriveDocumentView(doc), [doc]);
+  const s = useAppStore(
+    useShallow((state) => {
+      const p = peersOf(state);
+      return {
+        mode: p.mode ?? "search",
+        translating: p.translating === true,
+        drawTool: p.drawTool ?? "select",
+        regions: p.regions ?? NO_REGIONS,
+        partialMode: p.partialRetranslateMode === true,
+        areas: p.retranslateAreas ?? NO_AREAS,
+        translatedDoc: p.pdfProcessMode === "text" ? (p.translatedPdfDoc ?? null) : null,
+        preparing: p.pdfTextPreviewPreparing === true,
+        capturing: p.capturing === true,
+        captureHideBoxes: p.captureHideBoxes === true,
+        boxesHidden: p.boxesHidden === true,
+        live: p.scanOn || p.isDockingEnabled,
+        zoom: p.zoom,
+        setZoom: p.setZoom,
+        showSidebar: p.showSidebar,
+        toggleSidebar: p.toggleSidebar,
+        showShapeToolbar: p.showShapeToolbar,
+        setShowShapeToolbar: p.setShowShapeToolbar,
+        extractToolMode: p.extractToolMode,
+        setGlobalPageIndex: p.setGlobalPageIndex,
+        handlePdfLoaded: p.handlePdfLoaded,
+        handleImageLoaded: p.handleImageLoaded,
+      };
+    }),
+  );
+
+  // The page shown inside a translated PDF: set when one first shows, kept while it is replaced.
+  const [translatedPage, setTranslatedPage] = useState<number | null>(null);
+  const translatedCount = s.translatedDoc?.numPages ?? null;
+  useEffect(() => {
+    if (s.translatedDoc === null) setTranslatedPage(null);
+    else setTranslatedPage((n) => clampPage(n ?? view.pageIndex, s.translatedDoc!.numPages));
+    // Only a change of the translated document moves n; page changes meanwhile do not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [s.translatedDoc]);
+  const n = translatedCount === null ? null : clampPage(translatedPage ?? view.pageIndex, translatedCount);
+
+  const picture = usePagePicture(
+    s.translatedDoc !== null
+      ? { imageData: null, imageSize: view.imageSize, pdfDoc: s.translatedDoc, pageNum: n ?? 1 }
+      : { imageData: view.imageData, imageSize: view.imageSize, pdfDoc: view.pdfDoc, pageNum: view.pageIndex },
+    renderPage,
+  );
+
+  const [root, setRoot] = useState<HTMLDivElement | null>(null);
+  const scroller = useRef<HTMLDivElement>(null);
+  const stageBox = useRef<HTMLDivElement>(null);
+  const area = useAreaSize(root);
+  const layout = stageLayout(area, picture.pageSize, s.zoom, s.live);
+  const pictureShown = picture.picture !== null && picture.pageSize !== null && !s.live;
+
+  const [draft, setDraft] = useState<DraftShape | null>(null);
+  const [band, setBand] = useState<RubberBand | null>(null);
+  const [panning, setPanning] = useState(false);
+  const [editingId, setEditingId] = useState<string | null>(null);
+  const [toast, setToast] = useState<string | null>(null);
+  const ignoreClickUntil = useRef(0);
+  const gesture = useRef<Gesture | null>(null);
+  const scaleRef = useRef(1);
+  scaleRef.current = layout?.scale ?? 1;
+
+  // The box just drawn opens for typing; the request is dropped shortly after the box is shown.
+  useEffect(() => {
+    if (editingId === null || !view.items.some((item) => item.id === editingId)) return;
+    const timer = setTimeout(() => setEditingId(null), EDIT_OPEN_MS);
+    return () => clearTimeout(timer);
+  }, [editingId, view.items]);
+
+  const toastTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  const showToast = useCallback((text: string) => {
+    clearTimeout(toastTimer.current);
+    setToast(text);
+    toastTimer.current = setTimeout(() => setToast(null), TOAST_MS);
+  }, []);
+  useEffect(() => () => clearTimeout(toastTimer.current), []);
+
+  // Page turning: inside the translated PDF while one is on display, else through all pages.
+  const total = translatedCount ?? doc.pages.length;
+  const position = n ?? view.globalPageIndex;
+  const turn = useCallback(
+    (direction: -1 | 1) => {
+      const result = turnPage(position, total, direction, s.translating);
+      if (result.kind === "toast") {
+        showToast(
+          result.which === "first"
+            ? tx("첫번째 페이지 입니다", "First page", "最初のページです")
+            : tx("마지막 페이지 입니다", "Last page", "最後のページです"),
+        );
+      } else if (result.kind === "go") {
+        if (translatedCount !== null) setTranslatedPage(result.to);
+        else s.setGlobalPageIndex(result.to);
+      }
+    },
+    [position, total, s.translating, s.setGlobalPageIndex, translatedCount, showToast, tx],
+  );
+  const goTo = (page: number) => {
+    if (translatedCount !== null) setTranslatedPage(clampPage(page, translatedCount));
+    else s.setGlobalPageIndex(page);
+  };
+
+  // Left and Right turn pages while the current page is a PDF page, unless the user is typing.
+  const isPdfPage = view.pdfDoc !== null;
+  useEffect(() => {
+    if (!isPdfPage) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== "ArrowLeft" && e.key !== "ArrowRight") return;
+      if (isTypingTarget(e.target) || isTypingTarget(document.activeElement)) return;
+      e.preventDefault();
+      turn(e.key === "ArrowLeft" ? -1 : 1);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [isPdfPage, turn]);
+
+  // Ctrl or Cmd with the wheel zooms; the page does not scroll. Without them the wheel scrolls.
+  useEffect(() => {
+    if (root === null) return;
+    const onWheel = (e: WheelEvent) => {
+      if (!(e.ctrlKey || e.metaKey)) return;
+      e.preventDefault();
+      const state = store.getState();
+      state.setZoom(wheelZoom(state.zoom, e.deltaY));
+    };
+    root.addEventListener("wheel", onWheel, { passive: false });
+    return () => root.removeEventListener("wheel", onWheel);
+  }, [root, store]);
+
+  const pointOf = (e: { clientX: number; clientY: number }) => {
+    const rect = stageBox.current?.getBoundingClientRect();
+    const scale = scaleRef.current;
+    return { x: (e.clientX - (rect?.left ?? 0)) / scale, y: (e.clientY - (rect?.top ?? 0)) / scale };
+  };
+
+  const endGesture = (g: Gesture) => {
+    ignoreClickUntil.current = performance.now() + CLICK_IGNORE_MS;
+    if (g.kind === "pan") {
+      setPanning(false);
+      return;
+    }
+    if (g.kind === "shape") {
+      setDraft(null);
+      const region = finishShape(g.shape, regionId(Date.now()));
+      if (region !== null) actions.addRegion(region);
+      return;
+    }
+    setBand(null);
+    const rect = normalizeRect(g.band);
+    const state = peersOf(store.getState());
+    if (g.band.mode === "area") {
+      if (rect.w >= 5 && rect.h >= 5) state.addRetranslateArea?.(rect);
+    } else if (g.band.mode === "rect") {
+      const box = toolBoxFromBand(rect, Date.now());
+      if (box !== null) {
+        actions.setItems((items) => withNewToolBox(items, box));
+        setEditingId(box.id);
+      }
+      state.setExtractToolMode("none");
+    } else if (isClickBand(rect)) {
+      actions.setItems((items) => deselectAll(items) ?? items);
+    } else {
+      actions.setItems((items) => selectByBand(items, rect, g.band.additive));
+    }
+  };
+
+  /** Follows a gesture's moves and its release on the whole window. */
+  const follow = (g: Gesture) => {
+    gesture.current = g;
+    const onMove = (e: MouseEvent) => {
+      const current = gesture.current;
+      if (current === null) return;
+      if (current.kind === "pan") {
+        const el = scroller.current;
+        if (el === null) return;
+        el.scrollLeft = current.left - (e.clientX - current.x);
+        el.scrollTop = current.top - (e.clientY - current.y);
+        return;
+      }
+      const p = pointOf(e);
+      if (current.kind === "shape") {
+        current.shape = moveShape(current.shape, p.x, p.y);
+        setDraft(current.shape);
+      } else {
+        current.band = { ...current.band, w: p.x - current.band.x, h: p.y - current.band.y };
+        setBand(current.band);
+      }
+    };
+    const onUp = (e: MouseEvent) => {
+      if (e.button !== 0) return;
+      window.removeEventListener("mousemove", onMove);
+      window.removeEventListener("mouseup", onUp);
+      const current = gesture.current;
+      gesture.current = null;
+      if (current !== null) endGesture(current);
+    };
+    window.addEventListener("mousemove", onMove);
+    window.addEventListener("mouseup", onUp);
+  };
+
+  const onRootMouseDownCapture = (e: React.MouseEvent) => {
+    if (e.button !== 0 || !(e.ctrlKey || e.metaKey) || s.mode === "search" || gesture.current !== null) return;
+    const el = scroller.current;
+    if (el === null) return;
+    e.preventDefault();
+    e.stopPropagation();
+    setPanning(true);
+    follow({ kind: "pan", x: e.clientX, y: e.clientY, left: el.scrollLeft, top: el.scrollTop });
+  };
+
+  const onStageMouseDown = (e: React.MouseEvent) => {
+    if (e.button !== 0 || layout === null || gesture.current !== null) return;
+    e.preventDefault();
+    const { x, y } = pointOf(e);
+    if (s.mode === "search") {
+      if (s.drawTool === "select") return;
+      const shape = startShape(s.drawTool, x, y);
+      setDraft(shape);
+      follow({ kind: "shape", shape });
+      return;
+    }
+    const mode = s.partialMode ? "area" : s.extractToolMode === "box" ? "rect" : "select";
+    const started: RubberBand = { x, y, w: 0, h: 0, mode, additive: mode === "select" && e.shiftKey };
+    setBand(started);
+    follow({ kind: "band", band: started });
+  };
+
+  // A click on the background or on the page outside the boxes deselects every box.
+  const onBackgroundClick = () => {
+    if (performance.now() < ignoreClickUntil.current) return;
+    actions.setItems((items) => deselectAll(items) ?? items);
+  };
+
+  const boxesShown =
+    !s.boxesHidden && !(s.capturing && s.captureHideBoxes) && s.translatedDoc === null && !s.preparing && view.currentPage !== null;
+  const emptyState = picture.picture === null && !picture.rendering && picture.pageSize === null;
+  const accepting = view.currentPage === null && !s.live && !s.translating;
+  const cursor = panning ? "grabbing" : pictureShown && s.mode !== "search" ? "grab" : "default";
+
+  return (
+    <div
+      ref={setRoot}
+      data-testid="document-viewer"
+      className="absolute inset-0 overflow-hidden"
+      style={{ backgroundColor: s.live ? "transparent" : "#0f1216", cursor }}
+      onMouseDownCapture={onRootMouseDownCapture}
+    >
+      <div ref={scroller} data-testid="viewer-scroll" className="absolute inset-0 overflow-auto" onClick={onBackgroundClick}>
+        <div className="flex min-h-full min-w-full items-center justify-center" style={{ width: "max-content" }}>
+          {layout !== null && (
+            <div
+              ref={stageBox}
+              data-testid="viewer-stage"
+              data-scale={layout.scale}
+              className="relative shrink-0"
+              style={{ width: layout.width, height: layout.height, cursor: "crosshair" }}
+              onMouseDown={onStageMouseDown}
+            >
+              <ViewerStage
+                width={layout.width}
+                height={layout.height}
+                scale={layout.scale}
+                picture={s.live ? null : picture.picture}
+                regions={s.regions}
+                draft={draft}
+                band={band}
+                areas={s.partialMode ? s.areas : NO_AREAS}
+              />
+              {boxesShown && (
+                <ItemBoxes
+                  pageId={view.currentPage!.id}
+                  items={view.items}
+                  scale={layout.scale}
+                  editingId={editingId}
+                  onSelect={actions.selectItem}
+                />
+              )}
+              {s.partialMode &&
+                s.areas.map((a) => (
+                  <button
+                    key={a.id}
+                    type="button"
+                    title="이 영역 제거"
+                    aria-label="이 영역 제거"
+                    className="absolute z-10 flex h-[22px] w-[22px] -translate-x-1/2 -translate-y-1/2 items-center justify-center rounded-full border-2 border-white text-[12px] font-bold leading-none text-white"
+                    style={{ left: (a.x + a.w) * layout.scale, top: a.y * layout.scale, background: "rgba(220,38,38,0.95)" }}
+                    onMouseDown={(e) => e.stopPropagation()}
+                    onClick={(e) => {
+                      e.stopPropagation();
+                      peersOf(store.getState()).removeRetranslateArea?.(a.id);
+                    }}
+                  >
+                    ×
+                  </button>
+                ))}
+            </div>
+          )}
+        </div>
+      </div>
+
+      {emptyState && (
+        <EmptyDropZone
+          accepting={accepting}
+          live={s.live}
+          handlePdfLoaded={s.handlePdfLoaded}
+          handleImageLoaded={s.handleImageLoaded}
+        />
+      )}
+
+      {picture.rendering && picture.picture === null && (
+        <div data-testid="render-badge" className="pointer-events-none absolute inset-0 z-10 flex items-center justify-center">
+          <span className="rounded-lg bg-black/60 px-3 py-1.5 text-sm text-slate-200">
+            {tx("페이지 렌더링 중...", "Rendering page...", "ページレンダリング中…")}
+          </span>
+        </div>
+      )}
+
+      {pictureShown && !s.capturing && (
+        <ZoomControls
+          zoom={s.zoom}
+          setZoom={s.setZoom}
+          canToggleSidebar={doc.pages.length > 1}
+          showSidebar={s.showSidebar}
+          toggleSidebar={s.toggleSidebar}
+        />
+      )}
+
+      {(s.translating || s.preparing) && !s.capturing && (
+        <div
+          data-testid="busy-badge"
+          className="pointer-events-none absolute left-[12px] top-[56px] z-30 flex items-center gap-2 rounded-lg px-3 py-1.5 text-xs font-medium text-white shadow-lg"
+          style={{ background: "rgba(124,58,237,0.9)" }}
+        >
+          <span className="h-3 w-3 animate-spin rounded-full border-2 border-white/40 border-t-white" />
+          {tx("처리 중...", "Processing...", "処理中…")}
+        </div>
+      )}
+
+      {s.mode === "search" &&
+        !s.capturing &&
+        (s.showShapeToolbar ? (
+          <ToolBar
+            tool={s.drawTool}
+            setTool={actions.setDrawTool}
+            onClear={() => actions.setRegions([])}
+            disabled={!pictureShown && !s.live}
+            onHide={() => s.setShowShapeToolbar(false)}
+          />
+        ) : (
+          <ToolBarReopenButton onShow={() => s.setShowShapeToolbar(true)} />
+        ))}
+
+      {!s.capturing && (
+        <PageNavigation
+          position={position}
+          total={total}
+          translating={s.translating}
+          pillAlways={s.translatedDoc !== null}
+          toast={toast}
+          onPrev={() => turn(-1)}
+          onNext={() => turn(1)}
+          onGoTo={goTo}
+        />
+      )}
+    </div>
+  );
+}
+
+/** The viewer in the frame's centre while the viewer mode is "single"; the page grid has it otherwise. */
+export function DocumentViewerSlot() {
+  const single = useAppStore((state) => state.viewerMode === "single");
+  return single ? <DocumentViewer /> : null;
+}
