@@ -175,7 +175,10 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
   const [panning, setPanning] = useState(false);
   const [editingId, setEditingId] = useState<string | null>(null);
   const [toast, setToast] = useState<string | null>(null);
-  const ignoreClickUntil = useRef(0);
+  // Set when a drag ends, so that the click the engine sends with the release is not taken as a
+  // background click. Cleared 100 ms later: that timer cannot run before the click is handled.
+  const ignoreClick = useRef(false);
+  const ignoreTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
   const gesture = useRef<Gesture | null>(null);
   const scaleRef = useRef(1);
   scaleRef.current = layout?.scale ?? 1;
@@ -193,7 +196,13 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     setToast(text);
     toastTimer.current = setTimeout(() => setToast(null), TOAST_MS);
   }, []);
-  useEffect(() => () => clearTimeout(toastTimer.current), []);
+  useEffect(
+    () => () => {
+      clearTimeout(toastTimer.current);
+      clearTimeout(ignoreTimer.current);
+    },
+    [],
+  );
 
   // Page turning: inside the translated PDF while one is on display, else through all pages.
   const total = translatedCount ?? doc.pages.length;
@@ -253,7 +262,9 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
   };
 
   const endGesture = (g: Gesture) => {
-    ignoreClickUntil.current = performance.now() + CLICK_IGNORE_MS;
+    ignoreClick.current = true;
+    clearTimeout(ignoreTimer.current);
+    ignoreTimer.current = setTimeout(() => (ignoreClick.current = false), CLICK_IGNORE_MS);
     if (g.kind === "pan") {
       setPanning(false);
       return;
@@ -346,7 +357,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
 
   // A click on the background or on the page outside the boxes deselects every box.
   const onBackgroundClick = () => {
-    if (performance.now() < ignoreClickUntil.current) return;
+    if (ignoreClick.current) return;
     actions.setItems((items) => deselectAll(items) ?? items);
   };
 

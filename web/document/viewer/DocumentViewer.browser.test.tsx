@@ -1,0 +1,465 @@
+import { act } from "react";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import Konva from "konva";
+import type { PDFDocumentProxy } from "pdfjs-dist";
+import { setTransport } from "../../shell/bridge";
+import { I18nProvider } from "../../shell/I18nContext";
+import { AppStoreProvider, createAppStore, type AppState, type AppStore } from "../../shell/store";
+import { FakeTransport } from "../../testing/fakeTransport";
+import { render, settle, unmountAll } from "../../testing/render";
+import { openPdfDocument } from "../pdfDocument";
+import { renderPdfPageToDataUrl } from "../pdfRender";
+import type { PageItem } from "../records";
+import { dataUrlOf, fileOf, pdfBytes, pngBytes } from "../testing/fixtures";
+import { DocumentViewer } from "./DocumentViewer";
+import type { RenderPage } from "./usePagePicture";
+import type { ViewerPeers } from "./viewerPeers";
+
+let store: AppStore;
+let root: HTMLElement;
+const docs: PDFDocumentProxy[] = [];
+
+const s = () => store.getState() as AppState & ViewerPeers;
+const set = (partial: Partial<AppState & ViewerPeers>) => act(() => store.setState(partial as Partial<AppState>));
+const get = (id: string) => root.querySelector<HTMLElement>(`[data-testid="${id}"]`);
+const items = (): PageItem[] => s().pageItemsMap[s().currentPageId ?? ""] ?? [];
+
+async function mount(props: { renderPage?: RenderPage } = {}, size = { w: 800, h: 600 }) {
+  root = await render(
+    <AppStoreProvider store={store}>
+      <I18nProvider uiLang="KO" setUiLang={() => {}}>
+        <div style={{ position: "relative", width: size.w, height: size.h }}>
+          <DocumentViewer {...props} />
+        </div>
+      </I18nProvider>
+    </AppStoreProvider>,
+  );
+}
+
+async function stage(): Promise<HTMLElement> {
+  await until(() => expect(get("viewer-stage")).not.toBeNull());
+  return get("viewer-stage")!;
+}
+
+/** An image page of 800 × 600 pixels in an 800 × 600 area: one page unit is one pixel. */
+async function imagePage(width = 800, height = 600) {
+  const dataUrl = await dataUrlOf(await pngBytes(width, height), "image/png");
+  await settle(() => s().handleImageLoaded(dataUrl, width, height, "page.png"));
+}
+
+async function pdfPages(count: number): Promise<PDFDocumentProxy> {
+  const doc = await openPdfDocument(await pdfBytes(count));
+  docs.push(doc);
+  return doc;
+}
+
+/** Waits for a condition; PDF work is slow on a busy machine. */
+const until = <T,>(check: () => T) => vi.waitFor(check, { timeout: 60_000, interval: 20 });
+
+const frame = () => new Promise((r) => requestAnimationFrame(() => r(null)));
+
+/** The source of the picture that the stage draws, or null. */
+function shownPicture(): string | null {
+  const image = Konva.stages[0]?.findOne("Image") as Konva.Image | undefined;
+  return (image?.image() as HTMLImageElement | undefined)?.src ?? null;
+}
+
+/** Presses on the stage at page point `from`, moves through `path` and releases, in page units. */
+async function drag(from: [number, number], path: [number, number][], mods: MouseEventInit = {}) {
+  const el = await stage();
+  const scale = Number(el.dataset.scale);
+  const rect = el.getBoundingClientRect();
+  const at = ([x, y]: [number, number]) => ({ clientX: rect.left + x * scale, clientY: rect.top + y * scale });
+  const init = (p: [number, number], buttons: number): MouseEventInit => ({ bubbles: true, cancelable: true, button: 0, buttons, ...at(p), ...mods });
+  await act(async () => {
+    el.dispatchEvent(new MouseEvent("mousedown", init(from, 1)));
+  });
+  for (const p of path) {
+    await act(async () => {
+      window.dispatchEvent(new MouseEvent("mousemove", init(p, 1)));
+    });
+  }
+  const end = path[path.length - 1] ?? from;
+  await act(async () => {
+    window.dispatchEvent(new MouseEvent("mouseup", init(end, 0)));
+    // The click that ends the press, as the engine sends it.
+    el.dispatchEvent(new MouseEvent("click", init(end, 0)));
+  });
+}
+
+function box(id: string, x: number, y: number, extra: Partial<PageItem> = {}): PageItem {
+  return { id, x, y, w: 50, h: 20, original: "", translated: "", text: id, visible: true, fontSize: 12, selected: false, ...extra };
+}
+
+function setPageItems(list: PageItem[]) {
+  act(() => s().setPageItems(s().currentPageId!, list));
+}
+
+vi.setConfig({ testTimeout: 90_000 });
+
+// The first PDF of a run starts pdf.js's worker, which takes long on a busy machine.
+beforeAll(async () => {
+  const doc = await openPdfDocument(await pdfBytes(1));
+  await renderPdfPageToDataUrl(doc, 1, 1);
+  await doc.destroy();
+}, 180_000);
+
+beforeEach(() => {
+  setTransport(new FakeTransport());
+  localStorage.clear();
+  store = createAppStore();
+});
+
+afterEach(async () => {
+  await unmountAll();
+  for (const doc of docs.splice(0)) await doc.destroy();
+  vi.restoreAllMocks();
+});
+
+describe("shapes in search mode", () => {
+  it.each([
+    ["rect", [100, 100], [[102, 120], [104, 140]], null],
+    ["rect", [100, 100], [[105, 105]], { kind: "rect", x: 100, y: 100, w: 5, h: 5 }],
+    ["circle", [300, 200], [[250, 150], [200, 120]], { kind: "circle", x: 200, y: 120, w: 100, h: 80 }],
+    ["pen", [50, 60], [], null],
+    ["pen", [50, 60], [[51, 60]], { kind: "pen", x: 50, y: 60, w: 1, h: 0, points: [50, 60, 51, 60] }],
+  ] as const)("a %s pressed at %o and moved through %o gives %o", async (tool, from, path, stored) => {
+    await imagePage();
+    await mount();
+    set({ mode: "search", drawTool: tool, regions: [] });
+    await drag(from as [number, number], path as unknown as [number, number][]);
+    const regions = s().regions ?? [];
+    if (stored === null) expect(regions).toEqual([]);
+    else {
+      expect(regions).toHaveLength(1);
+      expect(regions[0]).toMatchObject(stored);
+      expect(regions[0]!.id).toMatch(/^\d+-[0-9a-z]{6}$/);
+    }
+    // The tool stays, so more shapes can follow.
+    expect(s().drawTool).toBe(tool);
+  });
+
+  it("does nothing on a press with the select tool, and the eraser empties the regions", async () => {
+    await imagePage();
+    await mount();
+    set({ mode: "search", drawTool: "select", regions: [{ id: "1-a", kind: "rect", x: 1, y: 1, w: 9, h: 9 }] });
+    await drag([10, 10], [[100, 100]]);
+    expect(s().regions).toHaveLength(1);
+    await act(async () => root.querySelector<HTMLElement>('[aria-label="모든 도형 지우기"]')!.click());
+    expect(s().regions).toEqual([]);
+  });
+
+  it("draws shapes over a page whose picture does not decode, with its boxes", async () => {
+    await settle(() => s().handleImageLoaded("data:image/png;base64,bm90IGFuIGltYWdl", 400, 300, "broken.png"));
+    await mount();
+    setPageItems([box("b1", 10, 10)]);
+    set({ mode: "search", drawTool: "rect", regions: [] });
+    await drag([20, 20], [[80, 90]]);
+    expect(s().regions).toHaveLength(1);
+    expect(root.querySelector('[data-item-id="b1"]')).not.toBeNull();
+  });
+
+  it("lets shapes be drawn over the transparent window in live mode without a page, at scale 1", async () => {
+    await mount();
+    set({ scanOn: true, mode: "search", drawTool: "rect", regions: [] });
+    const el = await stage();
+    expect([el.dataset.scale, el.style.width, el.style.height]).toEqual(["1", "800px", "600px"]);
+    expect(get("document-viewer")!.style.backgroundColor).toBe("transparent");
+    await drag([10, 10], [[60, 70]]);
+    expect(s().regions).toMatchObject([{ x: 10, y: 10, w: 50, h: 60 }]);
+  });
+});
+
+describe("rubber bands", () => {
+  it.each([
+    [[7, 30], null],
+    [[8, 20], 12],
+    [[8, 50], 30],
+  ] as const)("the box tool dragged %o adds a box of font size %s and switches off", async ([w, h], fontSize) => {
+    await imagePage();
+    await mount();
+    setPageItems([box("old", 300, 300, { selected: true })]);
+    set({ mode: "translate", extractToolMode: "box" });
+    await drag([100, 100], [[100 + w / 2, 100 + h / 2], [100 + w, 100 + h]]);
+    expect(s().extractToolMode).toBe("none");
+    if (fontSize === null) {
+      expect(items().map((i) => i.id)).toEqual(["old"]);
+      return;
+    }
+    const made = items()[1]!;
+    expect(made).toMatchObject({ x: 100, y: 100, w, h, text: "", original: "", visible: true, fontSize, selected: true });
+    expect(made.id).toMatch(/^\d+-tool-[0-9a-z]{4}$/);
+    // The click that ends the drag does not deselect the new box.
+    expect(items().map((i) => i.selected)).toEqual([false, true]);
+  });
+
+  it("selects the boxes a band touches, hidden ones too; Shift adds; a 2 × 2 band is a click", async () => {
+    await imagePage();
+    await mount();
+    set({ mode: "translate" });
+    setPageItems([
+      box("a", 100, 100),
+      box("edge", 200, 100), // its left edge lies on the band's right edge
+      box("hidden", 120, 130, { visible: false }),
+      box("far", 600, 500, { selected: true }),
+    ]);
+    const selected = () => items().filter((i) => i.selected).map((i) => i.id);
+    await drag([200, 160], [[150, 120], [90, 90]]); // reverse drag: 90..200 × 90..160
+    expect(selected()).toEqual(["a", "edge", "hidden"]);
+    await drag([590, 490], [[700, 600]], { shiftKey: true });
+    expect(selected()).toEqual(["a", "edge", "hidden", "far"]);
+    await drag([400, 400], [[402, 402]]);
+    expect(selected()).toEqual([]);
+  });
+
+  it("hands areas to the partial re-translation and removes one with its button", async () => {
+    await imagePage();
+    await mount();
+    const added: unknown[] = [];
+    set({
+      mode: "translate",
+      partialRetranslateMode: true,
+      retranslateAreas: [],
+      addRetranslateArea: (rect) => {
+        added.push(rect);
+        store.setState({ retranslateAreas: [{ id: "area-1", ...rect }] } as Partial<AppState>);
+      },
+      removeRetranslateArea: (id) => {
+        added.push(`removed ${id}`);
+        store.setState({ retranslateAreas: [] } as Partial<AppState>);
+      },
+    });
+    await drag([10, 10], [[14, 40]]); // 4 wide: no area
+    await drag([300, 200], [[240, 150]]);
+    expect(added).toEqual([{ x: 240, y: 150, w: 60, h: 50 }]);
+    const remove = root.querySelector<HTMLElement>('[title="이 영역 제거"]')!;
+    expect(remove.style.left).toBe("300px");
+    expect(remove.style.top).toBe("150px");
+    await act(async () => remove.click());
+    expect(added[1]).toBe("removed area-1");
+  });
+
+  it("deselects every box on a background click, as one undoable change", async () => {
+    await imagePage(400, 300);
+    await mount();
+    set({ mode: "search", drawTool: "select" });
+    const calls: unknown[] = [];
+    setPageItems([box("a", 10, 10, { selected: true }), box("b", 100, 10)]);
+    set({
+      setItems: (update) => {
+        calls.push(update);
+        const next = typeof update === "function" ? update(items()) : update;
+        store.getState().setPageItems(store.getState().currentPageId!, next);
+      },
+    });
+    await act(async () => get("viewer-scroll")!.click());
+    expect(items().some((i) => i.selected)).toBe(false);
+    expect(calls).toHaveLength(1);
+  });
+});
+
+describe("zoom and panning", () => {
+  it("zooms with Ctrl and the wheel, the buttons and the field, and never renders again", async () => {
+    const doc = await pdfPages(1);
+    const renders: number[] = [];
+    const renderPage: RenderPage = (d, n, scale) => {
+      renders.push(n);
+      return renderPdfPageToDataUrl(d, n, scale);
+    };
+    await settle(() => s().handlePdfLoaded(doc, "a4.pdf"));
+    await mount({ renderPage });
+    const el = await stage();
+    await until(() => expect(get("zoom-controls")).not.toBeNull());
+    expect(Math.round(parseFloat(el.style.width))).toBe(424);
+    expect(parseFloat(el.style.height)).toBeCloseTo(600, 6);
+
+    const wheel = (deltaY: number, ctrlKey: boolean) =>
+      act(async () => {
+        get("document-viewer")!.dispatchEvent(new WheelEvent("wheel", { deltaY, ctrlKey, bubbles: true, cancelable: true }));
+      });
+    await wheel(-100, true);
+    expect(s().zoom).toBe(1.1);
+    await wheel(-100, false);
+    expect(s().zoom).toBe(1.1);
+    await act(async () => root.querySelector<HTMLElement>('[aria-label="확대"]')!.click());
+    expect(s().zoom).toBe(1.2);
+    await act(async () => root.querySelector<HTMLElement>('[aria-label="축소"]')!.click());
+    await act(async () => root.querySelector<HTMLElement>('[aria-label="축소"]')!.click());
+    expect(s().zoom).toBe(1);
+    expect(root.textContent).not.toContain("원래대로");
+
+    // Typing 17 into the percentage field gives 25 %.
+    await act(async () => root.querySelector<HTMLElement>('[data-testid="zoom-controls"] [role="button"]')!.click());
+    const field = root.querySelector<HTMLInputElement>('[data-testid="zoom-controls"] input')!;
+    await act(async () => {
+      field.value = "17";
+      field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    });
+    expect(s().zoom).toBe(0.25);
+    expect(get("zoom-controls")!.textContent).toContain("25%");
+    await act(async () => [...root.querySelectorAll("button")].find((b) => b.textContent === "원래대로")!.click());
+    expect(s().zoom).toBe(1);
+    expect(renders).toEqual([1]);
+  });
+
+  it("scrolls a stage larger than the area and pans it with Ctrl-drag outside the search mode", async () => {
+    await imagePage(1000, 2000);
+    await mount();
+    set({ mode: "translate", zoom: 2 });
+    const el = await stage();
+    await until(() => expect(el.style.width).toBe("600px"));
+    expect(el.style.height).toBe("1200px");
+    const scroller = get("viewer-scroll")!;
+    expect(scroller.scrollHeight).toBeGreaterThan(scroller.clientHeight);
+    expect(get("document-viewer")!.style.cursor).toBe("grab");
+    await drag([300, 500], [[300, 450], [300, 400]], { ctrlKey: true });
+    expect(scroller.scrollTop).toBe(60); // 100 page units at scale 0.3 × 2
+    expect(s().pageItemsMap[s().currentPageId!] ?? []).toEqual([]); // no band was drawn
+  });
+});
+
+describe("page turning", () => {
+  it("turns with the keys and the pill, shows the toasts, and leaves keys alone while typing", async () => {
+    const doc = await pdfPages(3);
+    await settle(() => s().handlePdfLoaded(doc, "three.pdf"));
+    await mount();
+    const key = (k: string, target: EventTarget = window) =>
+      act(async () => {
+        target.dispatchEvent(new KeyboardEvent("keydown", { key: k, bubbles: true }));
+      });
+    const position = () => s().pages.findIndex((p) => p.id === s().currentPageId) + 1;
+    await key("ArrowLeft");
+    expect(position()).toBe(1);
+    expect(get("page-toast")!.textContent).toBe("첫번째 페이지 입니다");
+    await key("ArrowRight");
+    expect(position()).toBe(2);
+
+    const input = document.createElement("input");
+    document.body.appendChild(input);
+    input.focus();
+    await key("ArrowRight", input);
+    expect(position()).toBe(2);
+    input.remove();
+
+    await act(async () => get("page-bottom-zone")!.dispatchEvent(new MouseEvent("mouseover", { bubbles: true })));
+    expect(get("page-pill")).not.toBeNull();
+    await act(async () => get("page-pill")!.querySelector<HTMLElement>('[aria-label="다음 페이지"]')!.click());
+    expect(position()).toBe(3);
+    await act(async () => get("page-zone-right")!.click());
+    expect(get("page-toast")!.textContent).toBe("마지막 페이지 입니다");
+    await act(async () => get("page-zone-left")!.click());
+    expect(position()).toBe(2);
+
+    set({ translating: true });
+    await act(async () => get("page-zone-left")!.click());
+    expect(position()).toBe(2);
+    expect(get("page-pill")!.querySelector<HTMLButtonElement>('[aria-label="이전 페이지"]')!.disabled).toBe(true);
+  });
+
+  it("turns inside a translated PDF on display, with the pill always shown and no boxes", async () => {
+    const source = await pdfPages(3);
+    const translated = await pdfPages(2);
+    await settle(() => s().handlePdfLoaded(source, "src.pdf"));
+    act(() => s().setGlobalPageIndex(3));
+    setPageItems([box("a", 10, 10)]);
+    const renders: number[] = [];
+    await mount({ renderPage: (d, n, scale) => (renders.push(d === translated ? 100 + n : n), renderPdfPageToDataUrl(d, n, scale)) });
+    await stage();
+    expect(root.querySelector('[data-item-id="a"]')).not.toBeNull();
+    set({ pdfProcessMode: "text", translatedPdfDoc: translated });
+    // Page 3 of the source is page 2 (the last) of the translated PDF.
+    await until(() => expect(renders).toContain(102));
+    expect(get("page-pill")).not.toBeNull();
+    expect(get("page-total")!.textContent).toBe("2");
+    expect(root.querySelector('[data-item-id="a"]')).toBeNull();
+    await act(async () => get("page-pill")!.querySelector<HTMLElement>('[aria-label="이전 페이지"]')!.click());
+    await until(() => expect(renders).toContain(101));
+    expect(s().pages.findIndex((p) => p.id === s().currentPageId)).toBe(2);
+    await act(async () => get("page-pill")!.querySelector<HTMLElement>('[aria-label="이전 페이지"]')!.click());
+    expect(get("page-toast")!.textContent).toBe("첫번째 페이지 입니다");
+    set({ translatedPdfDoc: null });
+    await until(() => expect(root.querySelector('[data-item-id="a"]')).not.toBeNull());
+  });
+});
+
+describe("page picture", () => {
+  it("shows only the newest render and keeps the picture before it meanwhile", async () => {
+    const doc = await pdfPages(3);
+    const held = new Map<number, () => void>();
+    const urls = new Map<number, string>();
+    const renderPage: RenderPage = async (d, n, scale) => {
+      const page = await renderPdfPageToDataUrl(d, n, scale);
+      urls.set(n, page.dataUrl);
+      if (n === 1) return page;
+      return new Promise((resolve) => held.set(n, () => resolve(page)));
+    };
+    await settle(() => s().handlePdfLoaded(doc, "three.pdf"));
+    await mount({ renderPage });
+    await stage();
+    await until(() => expect(shownPicture()).toBe(urls.get(1)));
+
+    act(() => s().setGlobalPageIndex(2));
+    act(() => s().setGlobalPageIndex(3));
+    await until(() => expect([...held.keys()].sort()).toEqual([2, 3]));
+    // While the newer renders run, the picture of page 1 stays, with no badge.
+    expect(get("render-badge")).toBeNull();
+    expect(shownPicture()).toBe(urls.get(1));
+    await act(async () => held.get(3)!());
+    await until(() => expect(shownPicture()).toBe(urls.get(3)));
+    // The overtaken render of page 2 ends last and is dropped.
+    await act(async () => held.get(2)!());
+    await settle();
+    await frame();
+    expect(shownPicture()).toBe(urls.get(3));
+    expect(urls.get(2)).not.toBe(urls.get(3));
+  });
+
+  it("shows the badge while the first render runs, and logs a failed render", async () => {
+    const doc = await pdfPages(1);
+    let fail: (e: Error) => void = () => {};
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    await settle(() => s().handlePdfLoaded(doc, "one.pdf"));
+    await mount({ renderPage: () => new Promise((_, reject) => (fail = reject)) });
+    await until(() => expect(get("render-badge")!.textContent).toBe("페이지 렌더링 중..."));
+    await act(async () => fail(new Error("broken page")));
+    expect(error).toHaveBeenCalledWith("[PDF render]", expect.any(Error));
+    expect(get("render-badge")).toBeNull();
+    expect(get("empty-drop-zone")).not.toBeNull();
+  });
+});
+
+describe("empty state", () => {
+  const drop = (file: File) =>
+    act(async () => {
+      const data = new DataTransfer();
+      data.items.add(file);
+      get("empty-drop-zone")!.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+    });
+
+  it("loads a dropped PDF or image, ignores other files and logs a PDF that does not open", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    await mount();
+    expect(get("empty-drop-zone")!.textContent).toContain("PDF 또는 이미지");
+    expect(root.querySelector<HTMLInputElement>('[data-testid="empty-file-input"]')!.accept).toBe(
+      "application/pdf,image/png,image/jpeg,image/jpg,image/webp",
+    );
+    await drop(fileOf(new TextEncoder().encode("hello"), "notes.txt", "text/plain"));
+    await drop(fileOf(new TextEncoder().encode("%PDF-1.7 broken"), "broken.PDF"));
+    await until(() => expect(error).toHaveBeenCalledWith("[Upload PDF]", expect.anything()));
+    expect(s().pages).toEqual([]);
+
+    await drop(fileOf(await pdfBytes(2), "two.pdf"));
+    await until(() => expect(s().pages).toHaveLength(2));
+    expect(s().uploadedFiles[0]).toMatchObject({ name: "two.pdf", type: "pdf" });
+    expect(s().uploadedFiles[0]!.rawData!.length).toBeGreaterThan(0);
+    docs.push((s().pages[0]!.source as { doc: PDFDocumentProxy }).doc);
+    await until(() => expect(get("empty-drop-zone")).toBeNull());
+  });
+
+  it("decodes a dropped image for its natural size", async () => {
+    await mount();
+    await drop(fileOf(await pngBytes(30, 20), "p.png", "image/png"));
+    await until(() => expect(s().pages).toHaveLength(1));
+    expect(s().pages[0]).toMatchObject({ width: 30, height: 20 });
+  });
+});
