@@ -1,6 +1,6 @@
 // The text road on PDFs made here with pdf-lib and read by the real pdf.js.
 import { readFileSync } from "node:fs";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import fontkit from "@pdf-lib/fontkit";
 import { degrees, PDFDocument, rgb, StandardFonts, type PDFPage } from "pdf-lib";
 import type { PDFDocumentProxy } from "pdfjs-dist";
@@ -11,6 +11,9 @@ import type { PageItem } from "../records";
 import { readPageTextLayer } from "./pageTextLayer";
 import { linesToSend } from "./pdfTextItems";
 import { buildPageLines, runPdfTextRoad, type PdfTextRoadInput } from "./pdfTextRoad";
+
+// Opening the first PDF and embedding a whole font take a while on a busy machine.
+vi.setConfig({ testTimeout: 60_000 });
 
 const BOLD_TTF = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 const opened: PDFDocumentProxy[] = [];

@@ -383,35 +383,36 @@ describe("page turning", () => {
 });
 
 describe("page picture", () => {
-  it("shows only the newest render and keeps the picture before it meanwhile", async () => {
-    const doc = await pdfPages(3);
+  it("shows only the newest render, keeps the picture before it meanwhile and skips pages passed", async () => {
+    const doc = await pdfPages(4);
     const held = new Map<number, () => void>();
     const urls = new Map<number, string>();
+    const started: number[] = [];
     const renderPage: RenderPage = async (d, n, scale) => {
+      started.push(n);
       const page = await renderPdfPageToDataUrl(d, n, scale);
       urls.set(n, page.dataUrl);
       if (n === 1) return page;
       return new Promise((resolve) => held.set(n, () => resolve(page)));
     };
-    await settle(() => s().handlePdfLoaded(doc, "three.pdf"));
+    await settle(() => s().handlePdfLoaded(doc, "four.pdf"));
     await mount({ renderPage });
     await stage();
     await until(() => expect(shownPicture()).toBe(urls.get(1)));
 
-    act(() => s().setGlobalPageIndex(2));
-    act(() => s().setGlobalPageIndex(3));
-    await until(() => expect([...held.keys()].sort()).toEqual([2, 3]));
-    // While the newer renders run, the picture of page 1 stays, with no badge.
+    for (const n of [2, 3, 4]) act(() => s().setGlobalPageIndex(n));
+    await until(() => expect([...held.keys()]).toEqual([2]));
+    // While page 2 renders, the picture of page 1 stays, with no badge; 3 and 4 wait, 4 replacing 3.
     expect(get("render-badge")).toBeNull();
     expect(shownPicture()).toBe(urls.get(1));
-    await act(async () => held.get(3)!());
-    await until(() => expect(shownPicture()).toBe(urls.get(3)));
-    // The overtaken render of page 2 ends last and is dropped.
+    // Page 2's render ends overtaken: dropped. Then page 4 renders and shows; 3 never renders.
     await act(async () => held.get(2)!());
+    await until(() => expect([...held.keys()]).toEqual([2, 4]));
     await settle();
-    await frame();
-    expect(shownPicture()).toBe(urls.get(3));
-    expect(urls.get(2)).not.toBe(urls.get(3));
+    expect(shownPicture()).toBe(urls.get(1));
+    await act(async () => held.get(4)!());
+    await until(() => expect(shownPicture()).toBe(urls.get(4)));
+    expect(started).toEqual([1, 2, 4]);
   });
 
   it("shows the badge while the first render runs, and logs a failed render", async () => {
