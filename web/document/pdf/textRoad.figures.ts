@@ -49,9 +49,12 @@ for (let n = 1; n <= doc.numPages; n++) {
   const opList = await page.getOperatorList();
   floors.push(performance.now() - t0);
 
-  const items = (content.items as { str?: string; transform?: number[]; width?: number; fontName?: string }[])
-    .filter((i): i is PdfTextItemInput & { str: string } => typeof i.str === "string" && Array.isArray(i.transform))
-    .map((i) => ({ str: i.str, transform: i.transform, width: i.width, fontName: i.fontName }));
+  const items: PdfTextItemInput[] = [];
+  for (const i of content.items as { str?: unknown; transform?: unknown; width?: number; fontName?: string }[]) {
+    if (typeof i.str === "string" && Array.isArray(i.transform)) {
+      items.push({ str: i.str, transform: i.transform as number[], width: i.width, fontName: i.fontName });
+    }
+  }
   const repeats = 20;
   const t1 = performance.now();
   let sent = 0;

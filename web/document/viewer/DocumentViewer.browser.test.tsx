@@ -56,7 +56,6 @@ async function pdfPages(count: number): Promise<PDFDocumentProxy> {
 /** Waits for a condition; PDF work is slow on a busy machine. */
 const until = <T,>(check: () => T) => vi.waitFor(check, { timeout: 60_000, interval: 20 });
 
-const frame = () => new Promise((r) => requestAnimationFrame(() => r(null)));
 
 /** The source of the picture that the stage draws, or null. */
 function shownPicture(): string | null {
