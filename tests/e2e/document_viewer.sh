@@ -172,6 +172,16 @@ check("the drag is stored as one rectangle in page units",
       [region, scale])
 shot("viewer-rectangle")
 
+# The viewer's texts follow the interface language.
+LABELS = """return [].map.call(document.querySelectorAll('[data-testid=shape-toolbar] button, [data-testid=zoom-controls] button'),
+  function (b) { return b.getAttribute('aria-label') || b.innerText; });"""
+for lang, expected in [("EN", ["Rectangle", "Circle", "Pen", "Clear all shapes", "Hide toolbar", "Zoom out", "Zoom in", "Reset"]),
+                       ("JP", ["四角形", "円", "ペン", "すべての図形を消去", "ツールバーを隠す", "縮小", "拡大", "元に戻す"])]:
+    sync("window.__qorvelStore.getState().setUiLang(arguments[0]); return true;", lang)
+    labels = wait_for("var l = (function () {" + LABELS + "})(); return l.indexOf(arguments[0]) >= 0 && l;".replace("arguments[0]", repr(expected[0])), 10)
+    check("the toolbar and zoom controls speak " + lang, bool(labels) and all(e in labels for e in expected), labels)
+shot("viewer-japanese")
+
 call("DELETE", s)
 raise SystemExit(1 if failures else 0)
 PY
