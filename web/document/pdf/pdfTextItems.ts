@@ -1,4 +1,5 @@
 // From merged lines to what goes to the cloud, and from the cloud's answer to page items.
+import type { CloudPatch, PdfTextTranslateInput } from "../../shell/commands";
 import type { PageItem } from "../records";
 import { isUnderlined, type HorizontalSegment } from "./horizontalLines";
 import type { PdfTextLine } from "./textLines";
@@ -9,25 +10,8 @@ export interface LineStyle {
   fontSize: number;
 }
 
-/** One line as `pdf_text_translate` takes it. */
-export interface PdfTextTranslateInput {
-  text: string;
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-}
-
-/** One patch of the cloud's answer, as far as it is read here. */
-export interface CloudPatch {
-  text: string;
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-  font_size?: number;
-  original?: string;
-}
+/** The part of a cloud patch read here. A number the cloud sent as non-finite arrives as null. */
+export type PatchInput = Pick<CloudPatch, "text" | "x" | "y" | "w" | "h"> & { original?: string | null };
 
 /** Nearest whole number, halves upward: 2.5 gives 3, −2.5 gives −2. */
 export function roundHalfUp(value: number): number {
@@ -75,19 +59,20 @@ export interface ItemsFromPatchesOptions {
 
 /** One item per patch, in patch order; the patch at index i takes the style of line i. */
 export function itemsFromPatches(
-  patches: readonly CloudPatch[],
+  patches: readonly PatchInput[],
   styles: readonly LineStyle[],
   { madeAt, visible, pageNum }: ItemsFromPatchesOptions,
 ): PageItem[] {
   return patches.map((patch, i) => {
-    const style = styles[i] ?? { bold: false, underline: false, fontSize: patch.h * 0.7 };
+    const [x, y, w, h] = [patch.x ?? 0, patch.y ?? 0, patch.w ?? 0, patch.h ?? 0];
+    const style = styles[i] ?? { bold: false, underline: false, fontSize: h * 0.7 };
     const text = patch.text ?? "";
     return {
       id: `${madeAt}-pdf-${i}`,
-      x: patch.x,
-      y: patch.y,
-      w: patch.w,
-      h: patch.h,
+      x,
+      y,
+      w,
+      h,
       original: patch.original ? patch.original : text,
       translated: text,
       text,

@@ -6,19 +6,10 @@ import type { LangCode } from "../../shell/i18n";
 import type { PageItem } from "../records";
 import { extractHorizontalLines } from "./horizontalLines";
 import { readPageTextLayer, type PageTextLayer } from "./pageTextLayer";
-import { itemsFromPatches, linesToSend, type CloudPatch, type PdfTextTranslateInput } from "./pdfTextItems";
+import { itemsFromPatches, linesToSend } from "./pdfTextItems";
 import { roadTexts } from "./roadTexts";
 import { fragmentsOf, mergeLines, sortFragments, type PdfTextLine, type TextFragment } from "./textLines";
 import type { HorizontalSegment } from "./horizontalLines";
-
-/** The answer of `pdf_text_translate`, as far as it is read here. */
-export interface PdfTextTranslateAnswer {
-  patches: CloudPatch[];
-  width?: number;
-  height?: number;
-  stats?: unknown;
-  warning?: string | null;
-}
 
 export interface PdfTextRoadInput {
   pdfDoc: PDFDocumentProxy;
@@ -90,8 +81,7 @@ export async function runPdfTextRoad(input: PdfTextRoadInput): Promise<void> {
       input.lang,
     ),
   );
-  const items: PdfTextTranslateInput[] = sent;
-  const answer = await invoke<PdfTextTranslateAnswer>("pdf_text_translate", { items, targetLang: input.lang });
+  const answer = await invoke("pdf_text_translate", { items: sent, targetLang: input.lang });
   if (!input.isCurrent()) return;
 
   if (typeof answer?.warning === "string" && answer.warning !== "") system(roadTexts.warning(answer.warning));

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { OPS } from "pdfjs-dist/legacy/build/pdf.mjs";
 import { extractHorizontalLines, isUnderlined, type OperatorListInput } from "./horizontalLines";
-import { itemsFromPatches, lineStyleOf, linesToSend, roundHalfUp, type CloudPatch } from "./pdfTextItems";
+import { itemsFromPatches, lineStyleOf, linesToSend, roundHalfUp, type PatchInput } from "./pdfTextItems";
 import { LANG_LABELS, roadTexts, secondsText } from "./roadTexts";
 import { fragmentOf, fragmentsOf, mergeLines, sortFragments, type PdfTextItemInput, type PdfTextLine } from "./textLines";
 
@@ -222,7 +222,7 @@ describe("line styles, lines sent and items", () => {
     { bold: true, underline: false, fontSize: 11.5 },
     { bold: false, underline: true, fontSize: 3 },
   ];
-  const patch = (text: string, original?: string, h = 20): CloudPatch => ({ text, original, x: 1.5, y: 2, w: 30, h, font_size: 99 });
+  const patch = (text: string, original?: string, h = 20): PatchInput => ({ text, original, x: 1.5, y: 2, w: 30, h });
 
   it("makes one item per patch with the style of the line at its index", () => {
     const items = itemsFromPatches([patch("안녕", "Hello"), patch("세계", ""), patch("더", undefined, 21)], styles, {

@@ -16,6 +16,7 @@ import type { RenderPage } from "./usePagePicture";
 import type { ViewerPeers } from "./viewerPeers";
 
 let store: AppStore;
+let clock = 0;
 let root: HTMLElement;
 const docs: PDFDocumentProxy[] = [];
 
@@ -91,7 +92,7 @@ function box(id: string, x: number, y: number, extra: Partial<PageItem> = {}): P
 }
 
 function setPageItems(list: PageItem[]) {
-  act(() => s().setPageItems(s().currentPageId!, list));
+  act(() => s().setItems(list));
 }
 
 vi.setConfig({ testTimeout: 90_000 });
@@ -106,7 +107,8 @@ beforeAll(async () => {
 beforeEach(() => {
   setTransport(new FakeTransport());
   localStorage.clear();
-  store = createAppStore();
+  clock = 1_700_000_000_000;
+  store = createAppStore({ now: () => clock });
 });
 
 afterEach(async () => {
@@ -214,46 +216,31 @@ describe("rubber bands", () => {
   it("hands areas to the partial re-translation and removes one with its button", async () => {
     await imagePage();
     await mount();
-    const added: unknown[] = [];
-    set({
-      mode: "translate",
-      partialRetranslateMode: true,
-      retranslateAreas: [],
-      addRetranslateArea: (rect) => {
-        added.push(rect);
-        store.setState({ retranslateAreas: [{ id: "area-1", ...rect }] } as Partial<AppState>);
-      },
-      removeRetranslateArea: (id) => {
-        added.push(`removed ${id}`);
-        store.setState({ retranslateAreas: [] } as Partial<AppState>);
-      },
-    });
+    set({ mode: "translate" });
+    act(() => s().enterPartialRetranslateMode());
     await drag([10, 10], [[14, 40]]); // 4 wide: no area
     await drag([300, 200], [[240, 150]]);
-    expect(added).toEqual([{ x: 240, y: 150, w: 60, h: 50 }]);
+    expect(s().retranslateAreas).toMatchObject([{ x: 240, y: 150, w: 60, h: 50 }]);
     const remove = root.querySelector<HTMLElement>('[title="이 영역 제거"]')!;
     expect(remove.style.left).toBe("300px");
     expect(remove.style.top).toBe("150px");
+    setPageItems([box("a", 250, 160, { selected: true })]);
     await act(async () => remove.click());
-    expect(added[1]).toBe("removed area-1");
+    expect(s().retranslateAreas).toEqual([]);
+    // The button's click goes no further: the box stays selected.
+    expect(items()[0]!.selected).toBe(true);
   });
 
   it("deselects every box on a background click, as one undoable change", async () => {
     await imagePage(400, 300);
     await mount();
     set({ mode: "search", drawTool: "select" });
-    const calls: unknown[] = [];
     setPageItems([box("a", 10, 10, { selected: true }), box("b", 100, 10)]);
-    set({
-      setItems: (update) => {
-        calls.push(update);
-        const next = typeof update === "function" ? update(items()) : update;
-        store.getState().setPageItems(store.getState().currentPageId!, next);
-      },
-    });
+    clock += 1000; // past the merge of quick changes into one undo step
     await act(async () => get("viewer-scroll")!.click());
     expect(items().some((i) => i.selected)).toBe(false);
-    expect(calls).toHaveLength(1);
+    act(() => void s().undoItems());
+    expect(items().map((i) => i.selected)).toEqual([true, false]);
   });
 });
 

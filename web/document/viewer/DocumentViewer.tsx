@@ -11,6 +11,7 @@ import {
   deselectAll,
   finishShape,
   isClickBand,
+  MIN_AREA,
   moveShape,
   normalizeRect,
   regionId,
@@ -23,6 +24,7 @@ import {
   withNewToolBox,
   type DraftShape,
   type MarkedRegion,
+  type Rect,
   type RubberBand,
   type Size,
 } from "./geometry";
@@ -31,46 +33,27 @@ import { PageNavigation } from "./PageNavigation";
 import { PlaceholderBoxes as ItemBoxes } from "./PlaceholderBoxes";
 import { ToolBar, ToolBarReopenButton } from "./ToolBar";
 import { usePagePicture, type RenderPage } from "./usePagePicture";
-import { NO_AREAS, NO_REGIONS, peersOf, type ViewerState } from "./viewerPeers";
+import { peersOf } from "./viewerPeers";
 import { ViewerStage } from "./ViewerStage";
 import { ZoomControls } from "./ZoomControls";
+
+const NO_AREAS: readonly Rect[] = [];
 
 /** How long the click that ends a drag is ignored, and how long a toast shows. */
 const CLICK_IGNORE_MS = 100;
 const TOAST_MS = 1400;
 const EDIT_OPEN_MS = 100;
 
-/** Changes of other subsystems' state through their own actions, or directly until they exist. */
-function peerActions(store: AppStore) {
+/** The viewer's changes of the root state, through the slices' own actions. */
+function viewerActions(store: AppStore) {
   const state = () => peersOf(store.getState());
-  const setItems = (update: (items: PageItem[]) => PageItem[]) => {
-    const s = state();
-    if (s.setItems) {
-      s.setItems(update);
-      return;
-    }
-    const pageId = s.currentPageId;
-    if (pageId === null) return;
-    s.setPageItems(pageId, update(s.pageItemsMap[pageId] ?? []));
-  };
-  const setRegions = (regions: MarkedRegion[]) => {
-    const s = state();
-    if (s.setRegions) s.setRegions(regions);
-    else store.setState({ regions } as Partial<ViewerState>);
-  };
   return {
-    setItems,
-    setRegions,
-    addRegion: (region: MarkedRegion) => setRegions([...(state().regions ?? []), region]),
-    setDrawTool: (drawTool: ViewerState["drawTool"] & string) => {
-      const s = state();
-      if (s.setDrawTool) s.setDrawTool(drawTool);
-      else store.setState({ drawTool } as Partial<ViewerState>);
-    },
+    setItems: (update: (items: PageItem[]) => PageItem[]) => state().setItems(update),
+    addRegion: (region: MarkedRegion) => state().setRegions((regions) => [...regions, region]),
     selectItem: (id: string) => {
       const s = state();
       if (s.handleItemSelect) s.handleItemSelect(id, false);
-      else setItems((items) => items.map((item) => ({ ...item, selected: item.id === id })));
+      else s.setItems((items) => items.map((item) => (item.selected === (item.id === id) ? item : { ...item, selected: item.id === id })));
     },
   };
 }
@@ -109,7 +92,7 @@ export interface DocumentViewerProps {
 export function DocumentViewer({ renderPage }: DocumentViewerProps) {
   const tx = useTx();
   const store = useAppStoreApi();
-  const actions = useMemo(() => peerActions(store), [store]);
+  const actions = useMemo(() => viewerActions(store), [store]);
 
   const doc = useAppStore(
     useShallow((s) => ({ pages: s.pages, uploadedFiles: s.uploadedFiles, currentPageId: s.currentPageId, pageItemsMap: s.pageItemsMap })),
@@ -119,17 +102,21 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     useShallow((state) => {
       const p = peersOf(state);
       return {
-        mode: p.mode ?? "search",
-        translating: p.translating === true,
-        drawTool: p.drawTool ?? "select",
-        regions: p.regions ?? NO_REGIONS,
-        partialMode: p.partialRetranslateMode === true,
-        areas: p.retranslateAreas ?? NO_AREAS,
+        mode: p.mode,
+        translating: p.translating,
+        drawTool: p.drawTool,
+        setDrawTool: p.setDrawTool,
+        regions: p.regions,
+        setRegions: p.setRegions,
+        partialMode: p.partialRetranslateMode,
+        areas: p.retranslateAreas,
+        addRetranslateArea: p.addRetranslateArea,
+        removeRetranslateArea: p.removeRetranslateArea,
         translatedDoc: p.pdfProcessMode === "text" ? (p.translatedPdfDoc ?? null) : null,
         preparing: p.pdfTextPreviewPreparing === true,
-        capturing: p.capturing === true,
-        captureHideBoxes: p.captureHideBoxes === true,
-        boxesHidden: p.boxesHidden === true,
+        capturing: p.capturing,
+        captureHideBoxes: p.captureHideBoxes,
+        boxesHidden: p.boxesHidden,
         live: p.scanOn || p.isDockingEnabled,
         zoom: p.zoom,
         setZoom: p.setZoom,
@@ -277,9 +264,9 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     }
     setBand(null);
     const rect = normalizeRect(g.band);
-    const state = peersOf(store.getState());
+    const state = store.getState();
     if (g.band.mode === "area") {
-      if (rect.w >= 5 && rect.h >= 5) state.addRetranslateArea?.(rect);
+      if (rect.w >= MIN_AREA && rect.h >= MIN_AREA) state.addRetranslateArea(rect);
     } else if (g.band.mode === "rect") {
       const box = toolBoxFromBand(rect, Date.now());
       if (box !== null) {
@@ -417,7 +404,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
                     onMouseDown={(e) => e.stopPropagation()}
                     onClick={(e) => {
                       e.stopPropagation();
-                      peersOf(store.getState()).removeRetranslateArea?.(a.id);
+                      s.removeRetranslateArea(a.id);
                     }}
                   >
                     ×
@@ -471,8 +458,8 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
         (s.showShapeToolbar ? (
           <ToolBar
             tool={s.drawTool}
-            setTool={actions.setDrawTool}
-            onClear={() => actions.setRegions([])}
+            setTool={s.setDrawTool}
+            onClear={() => s.setRegions([])}
             disabled={!pictureShown && !s.live}
             onHide={() => s.setShowShapeToolbar(false)}
           />

@@ -1,6 +1,9 @@
 // The viewer's arithmetic: fit and zoom, shapes, rubber bands, new boxes and page turning.
 // Pure: no React, no DOM. Positions are page units unless named otherwise.
 import type { PageItem } from "../records";
+import type { DrawTool, MarkedRegion } from "./regionsSlice";
+
+export type { DrawTool, MarkedRegion };
 
 export interface Size {
   w: number;
@@ -80,16 +83,7 @@ export function normalizeRect(r: Rect): Rect {
   return { x: Math.min(r.x, r.x + r.w), y: Math.min(r.y, r.y + r.h), w: Math.abs(r.w), h: Math.abs(r.h) };
 }
 
-export type ShapeKind = "rect" | "circle" | "pen";
-export type DrawTool = "select" | ShapeKind;
-
-/** One shape marking a region of the page for a search. */
-export interface MarkedRegion extends Rect {
-  id: string;
-  kind: ShapeKind;
-  /** Pen only: x0, y0, x1, y1, … in drawing order. */
-  points?: number[];
-}
+export type ShapeKind = MarkedRegion["kind"];
 
 /** The shape being drawn: w and h may be negative until it is stored. */
 export interface DraftShape extends Rect {
