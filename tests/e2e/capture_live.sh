@@ -9,17 +9,13 @@ for _ in $(seq 400); do
   sleep 0.05
 done
 
-PORT="$(free_port)"
-WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && break; sleep 0.05; done
-
 # A known pattern for the capture: left half red, right half blue.
 convert -size 400x200 xc:'#ff0000' \( -size 400x200 xc:'#0000ff' \) +append "$WORK/pattern.png"
 
-export PORT QORVEL WORK
+export QORVEL WORK
 python3 - <<'PY'
 import ctypes, json, os, re, subprocess, sys, time, urllib.request, base64
+import webdriver
 from webdriver import call
 
 work = os.environ["WORK"]
@@ -32,7 +28,7 @@ def check(what, ok, detail=""):
     print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
     failures += 0 if ok else 1
 
-def eventually(pred, seconds=5):
+def eventually(pred, seconds=60):
     end = time.monotonic() + seconds
     while True:
         v = pred()
@@ -104,18 +100,9 @@ def log_lines():
         return [l.rstrip("\n") for l in f]
 
 # ---- the program ----
-session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})
-sid = session["sessionId"]
-s = "/session/" + sid
-
-handles = eventually(lambda: (lambda h: h if len(h) == 2 else None)(call("GET", s + "/window/handles")), 10)
-labels = {}
-for h in handles or []:
-    call("POST", s + "/window", {"handle": h})
-    label = eventually(lambda: call("POST", s + "/execute/sync", {"script":
-        "return document.readyState === 'complete' && !!window.__QORVEL__ && window.__QORVEL__.label", "args": []}), 10)
-    labels[label] = h
+session = webdriver.start()
+s = session.path
+labels = session.pages()
 check("both pages are up", sorted(labels) == ["main", "overlay"], labels)
 call("POST", s + "/window", {"handle": labels["main"]})
 
@@ -124,6 +111,29 @@ def invoke(cmd, args):
 window.__QORVEL__.invoke(arguments[0], arguments[1]).then(function (v) { done(['ok', v]); }, function (e) { done(['err', String(e)]); });""",
         "args": [cmd, args]})
     return got
+
+def follower_runs():
+    """How often the docking follower's thread has been put to sleep: each of its ticks sleeps once
+    and asks the X server for the pointer. It is the busiest unnamed thread of ours (named after
+    the program) other than the main thread."""
+    pid = session.program[0]
+    most = 0
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
+                if int(tid) == pid or f.read().strip() != os.path.basename(os.environ["QORVEL"])[:15]:
+                    continue
+            with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                most = max(most, int(re.search(r"voluntary_ctxt_switches:\s+(\d+)", f.read()).group(1)))
+        except OSError:
+            pass
+    return most
+
+def follower_ticks(n=5):
+    """Waits until the follower has run at least n more times (each tick sleeps at least once, and
+    no more than a few times)."""
+    start = follower_runs()
+    eventually(lambda: follower_runs() >= start + 4 * n, 120)
 
 main = window_by_title("Qorvel — 만화 번역 뷰어")
 overlay = window_by_title("Qorvel Docking Overlay")
@@ -151,7 +161,8 @@ xdotool("mousemove", 500, 500)
 check("back over the slot it goes through again", eventually(lambda: click_through(main)))
 invoke("set_modal_open", {"open": True})
 check("an open dialog makes main clickable", eventually(lambda: not click_through(main)))
-time.sleep(0.2)
+xdotool("mousemove", 520, 520)
+follower_ticks()
 check("and it stays so while the dialog is open", not click_through(main))
 invoke("set_modal_open", {"open": False})
 check("closing the dialog resumes click-through", eventually(lambda: click_through(main)))
@@ -170,7 +181,10 @@ pattern_win = window_by_title("pattern")
 # The pattern is raised over the viewer area, so that the screen shows it there whatever the page
 # draws (the page of a build with the front end is not see-through outside live mode).
 xdotool("windowactivate", "--sync", pattern_win)
-time.sleep(0.5)
+def on_screen(x, y):
+    return subprocess.run(["import", "-window", "root", "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "txt:-"],
+                          capture_output=True, text=True).stdout
+eventually(lambda: "#FF0000" in on_screen(350, 350) and "#0000FF" in on_screen(1000, 450))
 r = invoke("capture_window_to_b64", {"skipSave": True})
 ok = r[0] == "ok"
 check("capture_window_to_b64 answers", ok, r)
@@ -222,11 +236,11 @@ def drop(win, x, y):
     xdotool("windowactivate", "--sync", win)
     xdotool("mousemove", gx + 20, gy + 20)
     xdotool("mousedown", 1)
-    time.sleep(0.1)
+    follower_ticks()   # the follower sees the button down
     xdotool("mousemove", x, y)
-    time.sleep(0.1)
+    follower_ticks()
     xdotool("mouseup", 1)
-    time.sleep(0.3)
+    follower_ticks()   # and its release over (x, y)
 
 editor = app_window("Editor notes", 400, 400)
 drop(editor, 600, 500)
@@ -239,13 +253,11 @@ check("the snap is logged", eventually(lambda: "[Docking] 'Editor notes' → 슬
 own = app_window("Qorvel notes", 450, 450)
 before = outer(own)
 drop(own, 600, 500)
-time.sleep(0.3)
 check("a window titled Qorvel is not snapped", outer(own) == before, (before, outer(own)))
 
 other = app_window("Other app", 1300, 300)
 before = outer(other)
 drop(other, 1300, 400)   # over the panel, outside the slot
-time.sleep(0.3)
 check("a release outside the slot snaps nothing", outer(other) == before, (before, outer(other)))
 
 r = invoke("set_lens_active", {"active": False})
@@ -255,7 +267,7 @@ check("the overlay still lets the pointer through", click_through(overlay))
 
 for p in children:
     p.terminate()
-call("DELETE", s)
+session.close()
 sys.exit(1 if failures else 0)
 PY
 rc=$?

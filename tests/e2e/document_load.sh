@@ -4,16 +4,16 @@
 # (fflate) with its confirmation dialog, the thumbnail strip and the page grid. Leaves a
 # screenshot of each step in $QORVEL_SCREENSHOTS when that names a folder.
 source "$(dirname "$0")/shell_lib.bash"
+if ! embeds_front_end; then
+  echo "skip: the program was built with its small built-in page (QORVEL_WEB=OFF)"
+  exit 77
+fi
 start_display
 
-PORT="$(free_port)"
-WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && break; sleep 0.05; done
-
-export PORT QORVEL SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
+export QORVEL WORK SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
 python3 - <<'PY'
 import base64, io, json, os, subprocess, sys, time, urllib.request, zipfile
+import webdriver
 from webdriver import call
 sys.path.insert(0, os.environ["FIXTURES"])
 from document_fixtures import make_bmp, make_pdf, make_png
@@ -28,22 +28,17 @@ def check(what, ok, detail=""):
 
 def shot(name):
     if os.environ["SHOTS"]:
-        time.sleep(0.5)  # let the dialog and strip animations end
+        # Once the dialog's and the strip's animations have ended, a fresh frame shows them.
+        run("""var done = arguments[arguments.length - 1];
+function settled() {
+  if (document.getAnimations().some(function (a) { return a.playState === 'running'; })) requestAnimationFrame(settled);
+  else requestAnimationFrame(function () { requestAnimationFrame(function () { done(true); }); });
+}
+settled();""")
         subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
 
-session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})
-sid = session["sessionId"]
-s = "/session/" + sid
-
-def main_page():
-    for _ in range(100):
-        for h in call("GET", s + "/window/handles"):
-            call("POST", s + "/window", {"handle": h})
-            if call("POST", s + "/execute/sync", {"script": "return !!window.__qorvelStore && window.__QORVEL__.label === 'main'", "args": []}) is True:
-                return h
-        time.sleep(0.1)
-    return None
+session = webdriver.start()
+s = session.path
 
 def run(script, *args):
     return call("POST", s + "/execute/async", {"script": script, "args": list(args)})
@@ -51,7 +46,7 @@ def run(script, *args):
 def sync(script, *args):
     return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
 
-def wait_for(script, limit=30):
+def wait_for(script, limit=120):
     for _ in range(limit * 10):
         value = sync(script)
         if value:
@@ -59,12 +54,9 @@ def wait_for(script, limit=30):
         time.sleep(0.1)
     return sync(script)
 
-handle = main_page()
-if handle is None and call("POST", s + "/execute/sync", {"script": "return document.getElementById('root') === null", "args": []}) is True:
-    print("skip: the program was built with its small built-in page (QORVEL_WEB=OFF)")
-    call("DELETE", s)
-    raise SystemExit(77)
+handle = session.pages(ready="document.readyState === 'complete' && !!window.__QORVEL__ && !!window.__qorvelStore", labels=("main",)).get("main")
 check("the main page is up with its document store", handle is not None)
+session.switch(handle)
 
 LOAD = """var done = arguments[arguments.length - 1];
 var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
@@ -132,7 +124,7 @@ tiles = wait_for("var n = document.querySelectorAll('[data-testid=grid-picture]'
 check("the grid shows three tiles", tiles == 3, tiles)
 shot("document-zip-grid")
 
-call("DELETE", s)
+session.close()
 raise SystemExit(1 if failures else 0)
 PY
 STATUS=$?

@@ -41,13 +41,23 @@ start_display() {
 
 # The X window id of the top-level whose title is exactly $1, waiting up to $2 seconds.
 window_by_title() {
-  local title="$1" limit="${2:-20}" id
+  local title="$1" limit="${2:-120}" id
   for _ in $(seq $((limit * 10))); do
     id="$(xwininfo -root -tree 2>/dev/null | awk -v t="\"$title\":" 'index($0, t) { print $1; exit }')"
     [[ -n "$id" ]] && { echo "$id"; return 0; }
     sleep 0.1
   done
   return 1
+}
+
+# Runs "$@" until it succeeds (true) or $1 seconds pass (false); for conditions that settle.
+wait_until() {
+  local limit="$1" end; shift
+  end=$((SECONDS + limit))
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.05
+  done
 }
 
 # Runs "$@" and answers its status, or 124 after $1 seconds.

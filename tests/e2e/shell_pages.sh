@@ -18,15 +18,11 @@ DESKTOP
 printf '[Default Applications]\nx-scheme-handler/http=opened-probe.desktop;\nx-scheme-handler/https=opened-probe.desktop;\nx-scheme-handler/mailto=opened-probe.desktop;\n' \
   >"$XDG_CONFIG_HOME/mimeapps.list"
 
-PORT="$(free_port)"
-WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-PIDS+=($!)
-wait_for_port "$PORT"
-
-export PORT QORVEL
+export QORVEL WORK
 python3 - <<'PY'
 import json, os, subprocess, sys, time, urllib.request
-from webdriver import call
+import webdriver
+from webdriver import call, eventually
 
 failures = 0
 
@@ -36,34 +32,17 @@ def check(what, ok, detail=""):
     print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
     failures += 0 if ok else 1
 
-session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})
-sid = session["sessionId"]
-s = "/session/" + sid
-
-def pages():
-    for _ in range(100):
-        handles = call("GET", s + "/window/handles")
-        if len(handles) == 2:
-            return handles
-        time.sleep(0.1)
-    return call("GET", s + "/window/handles")
+session = webdriver.start()
+s = session.path
 
 def in_page(handle, script, *args, asynchronous=False):
     call("POST", s + "/window", {"handle": handle})
     return call("POST", s + ("/execute/async" if asynchronous else "/execute/sync"),
                 {"script": script, "args": list(args)})
 
-handles = pages()
-check("two pages", len(handles) == 2, handles)
-labels = {}
-for h in handles:
-    for _ in range(100):
-        ready = in_page(h, "return document.readyState === 'complete' && !!window.__QORVEL__ && window.__QORVEL__.label")
-        if ready:
-            break
-        time.sleep(0.1)
-    labels[ready] = h
+labels = session.pages()
+handles = list(labels.values())
+check("two pages", len(call("GET", s + "/window/handles")) == 2, handles)
 check("the pages know their windows", sorted(labels) == ["main", "overlay"], labels)
 check("the pages are served from app://localhost",
       all(in_page(h, "return location.href") == "app://localhost/index.html" for h in handles))
@@ -142,11 +121,16 @@ def opened():
         return []
 
 def wait_opened(n):
-    for _ in range(50):
-        if len(opened()) >= n:
-            break
-        time.sleep(0.1)
+    eventually(lambda: len(opened()) >= n, 60)
     return opened()
+
+def driver_log():
+    with open(os.path.join(os.environ["WORK"], "driver.log"), encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+def refused(url):
+    """Waits until the shell has refused a navigation to url (it says so on standard error)."""
+    return eventually(lambda: "[Shell] refused navigation to %s\n" % url in driver_log(), 60)
 
 main = labels["main"]
 got = in_page(main, "var d = arguments[0]; window.__QORVEL__.invoke('shell:opener.open_url', {url: 'https://example.com/a'}).then(function (v) { d(['ok', v]); }, function (e) { d(['err', e]); });",
@@ -155,7 +139,7 @@ check("open_url answers null", got == ["ok", None], got)
 check("open_url reached the default handler", wait_opened(1) == ["https://example.com/a"], opened())
 
 in_page(main, """var links = [['new-window', 'https://example.com/b', '_blank'], ['same-window', 'https://example.com/c', ''],
-  ['handled', 'https://example.com/e', '_blank']];
+  ['handled', 'https://example.com/e', '_blank'], ['after', 'https://example.com/g', '_blank']];
 links.forEach(function (l) { var a = document.createElement('a'); a.id = l[0]; a.href = l[1]; a.textContent = l[0];
   if (l[2]) a.target = l[2]; a.style.cssText = 'position:fixed;left:10px;top:' + (10 + 40 * document.querySelectorAll('a').length) + 'px;z-index:99999;font-size:24px;background:#000';
   document.body.appendChild(a); });
@@ -171,13 +155,15 @@ check("a click on a _blank link opens it in the default handler",
       wait_opened(2) == ["https://example.com/a", "https://example.com/b"], opened())
 click("#handled")
 click("#same-window")
-time.sleep(1)
+check("the same-window link is refused", refused("https://example.com/c"))
+# A last _blank link: once it has reached the handler, the two clicks before it have been handled.
+click("#after")
 check("a link the page handles itself and a same-window link open nothing",
-      opened() == ["https://example.com/a", "https://example.com/b"], opened())
+      wait_opened(3) == ["https://example.com/a", "https://example.com/b", "https://example.com/g"], opened())
 check("the view stayed on its page after the same-window link", in_page(main, "return location.href") == "app://localhost/index.html")
-in_page(main, "location.href = 'https://example.com/d'; window.open('https://example.com/f');")
-time.sleep(1)
-check("navigation to another origin is refused", in_page(main, "return location.href") == "app://localhost/index.html")
+in_page(main, "window.open('https://example.com/f'); location.href = 'https://example.com/d';")
+check("navigation to another origin is refused", refused("https://example.com/d")
+      and in_page(main, "return location.href") == "app://localhost/index.html")
 check("window.open adds no page", len(call("GET", s + "/window/handles")) == 2)
 
 # The title bar's drag region: a press there starts a window-manager move that follows the pointer.
@@ -193,6 +179,25 @@ def origin(wid):
 def xdotool(*args):
     subprocess.run(["xdotool", *map(str, args)], check=True)
 
+import ctypes
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+x11.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+dpy = x11.XOpenDisplay(None)
+
+def keyboard_grabbed():
+    """True while another client holds the keyboard (AlreadyGrabbed)."""
+    got = x11.XGrabKeyboard(dpy, x11.XDefaultRootWindow(dpy), 0, 1, 1, 0)
+    if got == 0:
+        x11.XUngrabKeyboard(dpy, 0)
+        x11.XSync(dpy, 0)
+    return got == 1
+
 main_x = xwin("Qorvel — 만화 번역 뷰어")
 in_page(main, """document.addEventListener('mousedown', function (e) {
   if (e.button === 0 && e.target.id === 'drag-probe') window.__QORVEL__.invoke('shell:window.start_dragging', {});
@@ -200,59 +205,55 @@ in_page(main, """document.addEventListener('mousedown', function (e) {
 var region = document.createElement('div'); region.id = 'drag-probe';
 region.style.cssText = 'position:fixed;left:0;top:0;width:200px;height:40px;z-index:99999;background:#333';
 document.body.appendChild(region);""")
-time.sleep(0.3)
 x0, y0 = origin(main_x)
 xdotool("mousemove", x0 + 100, y0 + 20, "mousedown", 1)
-time.sleep(0.5)
+# The window manager holds the keyboard for the whole of a move it runs.
+check("the press starts a window-manager move", eventually(keyboard_grabbed, 60))
 for step in range(1, 6):
     xdotool("mousemove", x0 + 100 + 20 * step, y0 + 20 + 12 * step)
-    time.sleep(0.1)
 xdotool("mouseup", 1)
-time.sleep(0.5)
-check("a press on the drag region moves the window with the pointer", origin(main_x) == (x0 + 100, y0 + 60),
-      (origin(main_x), (x0, y0)))
+check("a press on the drag region moves the window with the pointer",
+      eventually(lambda: origin(main_x) == (x0 + 100, y0 + 60), 60), (origin(main_x), (x0, y0)))
 
 toggles = in_page(main, """var done = arguments[0], q = window.__QORVEL__, seen = [];
-function wait(ms) { return new Promise(function (r) { setTimeout(r, ms); }); }
-q.invoke('shell:window.toggle_maximize', {}).then(function () { return wait(500); })
- .then(function () { return q.invoke('shell:window.is_maximized', {}); }).then(function (m) { seen.push(m); })
- .then(function () { return q.invoke('shell:window.toggle_maximize', {}); }).then(function () { return wait(500); })
- .then(function () { return q.invoke('shell:window.is_maximized', {}); }).then(function (m) { seen.push(m); done(seen); },
+// The window manager answers a toggle in its own time: ask until the state has changed.
+function until(want, left) {
+  return q.invoke('shell:window.is_maximized', {}).then(function (m) {
+    if (m === want || left === 0) return m;
+    return new Promise(function (r) { setTimeout(r, 50); }).then(function () { return until(want, left - 1); });
+  });
+}
+q.invoke('shell:window.toggle_maximize', {}).then(function () { return until(true, 1200); })
+ .then(function (m) { seen.push(m); })
+ .then(function () { return q.invoke('shell:window.toggle_maximize', {}); }).then(function () { return until(false, 1200); })
+ .then(function (m) { seen.push(m); done(seen); },
        function (e) { done(String(e)); });""", asynchronous=True)
 check("toggle_maximize maximizes, then restores", toggles == [True, False], toggles)
 
 # Deep links: only a later start with exactly one qorvel: argument reaches the pages.
 def later_start(*args):
-    started = time.monotonic()
-    rc = subprocess.run([os.environ["QORVEL"], *args], timeout=10, capture_output=True).returncode
-    return rc, time.monotonic() - started
+    return subprocess.run([os.environ["QORVEL"], *args], timeout=120, capture_output=True).returncode
 
-link = "qorvel://auth/callback?code=x"
-for args in [(link,), (), ("qorvel://a", "qorvel://b"), ("https://example.com/",), ("QORVELX://a",)]:
-    rc, took = later_start(*args)
-    check("later start %s ends with 0 within seconds" % (list(args),), rc == 0 and took < 5, (rc, took))
-time.sleep(0.5)
+link, last = "qorvel://auth/callback?code=x", "qorvel://auth/callback?code=y"
+for args in [(link,), (), ("qorvel://a", "qorvel://b"), ("https://example.com/",), ("QORVELX://a",), (last,)]:
+    rc = later_start(*args)
+    check("later start %s hands off and ends with 0" % (list(args),), rc == 0, rc)
+# The hand-offs are handled in order: once the last link has arrived, every earlier one has too.
 events = "return window.__probeEvents.filter(function (e) { return e.event === 'deep-link://new-url'; }).map(function (e) { return e.payload; });"
 for page in ("main", "overlay"):
-    got = in_page(labels[page], events)
-    check("%s received the one link once" % page, got == [[link]], got)
+    got = eventually(lambda: (lambda e: e if [last] in e else None)(in_page(labels[page], events)), 60)
+    check("%s received each link once, nothing else" % page, got == [[link], [last]], got)
 
 # The pages' local storage outlives the process.
 in_page(labels["main"], "localStorage.setItem('qorvel_probe', 'kept');")
-call("DELETE", s)
-time.sleep(1)
-sid = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})["sessionId"]
-s = "/session/" + sid
-kept = None
-for h in pages():
-    for _ in range(100):
-        if in_page(h, "return document.readyState === 'complete' && window.__QORVEL__.label") == "main":
-            kept = in_page(h, "return localStorage.getItem('qorvel_probe')")
-            break
-        time.sleep(0.1)
+# The close waits until the program has exited, so the next start is a first start again.
+session.close()
+session = webdriver.start()
+s = session.path
+main_again = session.pages().get("main")
+kept = main_again and in_page(main_again, "return localStorage.getItem('qorvel_probe')")
 check("local storage is kept between starts", kept == "kept", kept)
-call("DELETE", s)
+session.close()
 sys.exit(1 if failures else 0)
 PY
 rc=$?

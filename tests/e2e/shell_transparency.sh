@@ -6,74 +6,60 @@ xcompmgr >"$WORK/xcompmgr.log" 2>&1 &
 PIDS+=($!)
 
 # The built-in page leaves most of the window empty. The real front end draws over all of it
-# outside live mode, so there the page's drawing is taken away and put back through the driver.
+# outside live mode, so there the page's drawing is taken away and put back through the driver:
+# on the main page (the session may start on either), and only once that page has painted a
+# frame without it.
 if embeds_front_end; then
-  PORT="$(free_port)"
-  WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-  PIDS+=($!)
-  wait_for_port "$PORT"
-  export PORT QORVEL WORK
+  export QORVEL WORK
   python3 - <<'PY' &
-import json, os, time, urllib.request
-from webdriver import call
+import os
+import webdriver
 
-
-
-sid = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})["sessionId"]
-s = "/session/" + sid
-# The session starts on either page: switch to "main". The probe element shows that the page
-# still draws.
-def on_main():
-    return call("POST", s + "/execute/sync", {"script": "return document.readyState === 'complete' && window.__QORVEL__.label", "args": []}) == "main"
-for _ in range(100):
-    found = False
-    for handle in call("GET", s + "/window/handles"):
-        call("POST", s + "/window", {"handle": handle})
-        if on_main():
-            found = True
-            break
-    if found:
-        break
-    time.sleep(0.1)
-call("POST", s + "/execute/sync", {"script": """document.getElementById('root').style.display = 'none';
+session = webdriver.start()
+main = session.pages().get("main")
+if main is None:
+    raise SystemExit("the main page never came up")
+session.switch(main)
+painted = session.run("""var done = arguments[arguments.length - 1];
+document.getElementById('root').style.display = 'none';
 var box = document.createElement('div');
 box.style.cssText = 'position:fixed;left:440px;top:200px;width:400px;height:400px;background:#0a0d12';
-document.body.appendChild(box);""", "args": []})
+document.body.appendChild(box);
+// The second animation frame after the change starts only once the first has been painted.
+requestAnimationFrame(function () { requestAnimationFrame(function () {
+  done(getComputedStyle(document.getElementById('root')).display); }); });""")
+if painted != "none":
+    raise SystemExit("the page did not take its drawing away: %r" % (painted,))
 open(os.path.join(os.environ["WORK"], "page-ready"), "w").close()
-for _ in range(1200):
-    if os.path.exists(os.path.join(os.environ["WORK"], "looked")):
-        break
-    time.sleep(0.1)
-call("DELETE", s)
+webdriver.eventually(lambda: os.path.exists(os.path.join(os.environ["WORK"], "looked")), 1200, every=0.1)
+session.close()
 PY
   SESSION=$!
   PIDS+=($SESSION)
-  for _ in $(seq 300); do [[ -e "$WORK/page-ready" ]] && break; sleep 0.1; done
-  [[ -e "$WORK/page-ready" ]] || { fail "the driver's session is ready"; exit 1; }
+  for _ in $(seq 6000); do [[ -e "$WORK/page-ready" ]] || ! kill -0 $SESSION 2>/dev/null && break; sleep 0.1; done
+  [[ -e "$WORK/page-ready" ]] || { fail "the driver's session is ready with the page's drawing taken away"; exit 1; }
 else
   "$QORVEL" >/dev/null 2>"$WORK/stderr" &
   PIDS+=($!)
 fi
 
-main_id="$(window_by_title "Qorvel — 만화 번역 뷰어")" || { fail "main window appears"; exit 1; }
-sleep 2  # the first frame of the page
-
+main_id="$(window_by_title "Qorvel — 만화 번역 뷰어" 120)" || { fail "main window appears"; exit 1; }
 eval "$(xwininfo -id "$main_id" | awk -F: '/Absolute upper-left X/ {gsub(/ /,"",$2); print "X="$2}
                                           /Absolute upper-left Y/ {gsub(/ /,"",$2); print "Y="$2}')"
 pixel() { convert "$WORK/screen.png" -format "%[pixel:p{$1,$2}]" info:; }
-# Under load the compositor and the page's next frame may take a while: look again until the
-# corner settles (or give up after about ten seconds).
-for _ in $(seq 20); do
+# The page's frame reaches the screen through the compositor, which may lag on a loaded machine:
+# look until the corner shows the desktop and the box is drawn (or give up after two minutes).
+for _ in $(seq 240); do
   import -window root "$WORK/screen.png"
   desktop="$(pixel $((X > 40 ? X - 20 : X + 1300)) $((Y + 20)))"
   corner="$(pixel $((X + 20)) $((Y + 20)))"
-  [[ "$corner" == "$desktop" ]] && break
+  centre="$(pixel $((X + 640)) $((Y + 400)))"
+  [[ "$corner" == "$desktop" && "$centre" != "$desktop" ]] && break
   sleep 0.5
 done
-centre="$(pixel $((X + 640)) $((Y + 400)))"
 check "the page's empty corner shows the desktop ($corner vs $desktop)" test "$corner" = "$desktop"
 check "the page's own box is drawn ($centre)" test "$centre" != "$desktop"
+[[ $FAILURES -eq 0 ]] || cp "$WORK/screen.png" "${QORVEL_E2E_SHOTS:-/tmp}/shell_transparency-failed.png" 2>/dev/null
 if [[ -n "${SESSION:-}" ]]; then touch "$WORK/looked"; wait "$SESSION"; fi
 
 [[ $FAILURES -eq 0 ]] || { echo "$FAILURES check(s) failed"; exit 1; }

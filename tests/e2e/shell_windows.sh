@@ -29,7 +29,7 @@ check "the URL scheme is registered" grep -q 'x-scheme-handler/qorvel=com.qorvel
 # A later start hands off and ends at once, with or without a link.
 for args in "qorvel://auth/callback?code=x" "" "qorvel://a qorvel://b" "https://example.com/"; do
   # shellcheck disable=SC2086
-  within 10 "$QORVEL" $args >"$WORK/second.out" 2>&1
+  within 120 "$QORVEL" $args >"$WORK/second.out" 2>&1
   rc=$?
   check "a later start with [$args] ends with 0 (got $rc)" test "$rc" = 0
 done
@@ -37,11 +37,11 @@ check "the later starts opened no window" test "$(xwininfo -root -tree | grep -c
 check "the running instance is still there" kill -0 "$APP"
 
 # Minimized "main" comes back to the front on a hand-off.
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q IsViewable; }
 xdotool windowminimize "$main_id"
-sleep 0.5
-within 10 "$QORVEL" >/dev/null 2>&1
-sleep 0.5
-check "a hand-off brings a minimized main back" bash -c "xwininfo -id $main_id | grep -q IsViewable"
+wait_until 60 eval '! viewable "$main_id"' || fail "main is minimized"
+within 120 "$QORVEL" >/dev/null 2>&1
+check "a hand-off brings a minimized main back" wait_until 60 viewable "$main_id"
 
 import -window root "$WORK/screen.png" 2>/dev/null && [[ -n "${QORVEL_E2E_SHOTS:-}" ]] && cp "$WORK/screen.png" "$QORVEL_E2E_SHOTS/shell_windows.png"
 
@@ -49,7 +49,7 @@ check "nothing but diagnostics on standard output" test ! -s "$WORK/stdout"
 
 # Closing "main" from the window manager ends the whole program with 0.
 wmctrl -i -c "$main_id"
-wait_for_exit "$APP" 10
+wait_for_exit "$APP" 60
 check "closing main ends the process with 0 (got $EXIT_STATUS)" test "$EXIT_STATUS" = 0
 
 # A start whose URL-scheme registration fails says so on standard error and opens its windows.
@@ -61,12 +61,12 @@ PIDS+=($APP2)
 main2="$(window_by_title "$MAIN_TITLE")"
 check "main opens although the registration failed" test -n "$main2"
 # The window may be mapped a moment before the setup step has run.
-for _ in $(seq 50); do grep -q '^\[DeepLink\]' "$WORK/stderr2" && break; sleep 0.1; done
+wait_until 60 grep -q '^\[DeepLink\]' "$WORK/stderr2"
 check "the failure is one [DeepLink] line on standard error" \
   test "$(grep -c '^\[DeepLink\] register_all failed: ' "$WORK/stderr2")" = 1
 check "and nothing on standard output" test ! -s "$WORK/stdout2"
 [[ -n "$main2" ]] && wmctrl -i -c "$main2"
-wait_for_exit "$APP2" 10
+wait_for_exit "$APP2" 60
 check "that instance ends with 0 too (got $EXIT_STATUS)" test "$EXIT_STATUS" = 0
 
 # Without a display the application cannot be built: status 101.
@@ -82,17 +82,17 @@ mkdir -p "$WORK/run4" && chmod 700 "$WORK/run4"
 XDG_RUNTIME_DIR="$WORK/run4" G_MESSAGES_DEBUG=all "$QORVEL" >"$WORK/stdout4" 2>"$WORK/stderr4" &
 APP4=$!
 PIDS+=($APP4)
-for _ in $(seq 200); do [[ -n "$(find "$WORK/run4" -type s 2>/dev/null)" ]] && break; sleep 0.01; done
+wait_until 60 eval '[[ -n "$(find "$WORK/run4" -type s 2>/dev/null)" ]]'
 XDG_RUNTIME_DIR="$WORK/run4" timeout 20 "$QORVEL" >/dev/null 2>&1
 rc=$?
 check "a start during start-up ends with 0 (got $rc)" test "$rc" = 0
 main4="$(window_by_title "$MAIN_TITLE")"
-sleep 1
+[[ -n "$main4" ]] && wait_until 60 viewable "$main4"
 check "and only one main window exists" test "$(xwininfo -root -tree | grep -c "\"$MAIN_TITLE\":")" = 1
 check "GLib's debug messages of the program stay off standard output" bash -c \
   "grep -q '^(qorvel:$APP4): .*DEBUG' '$WORK/stderr4' && ! grep -q '^(qorvel:$APP4)' '$WORK/stdout4'"
 [[ -n "$main4" ]] && wmctrl -i -c "$main4"
-wait_for_exit "$APP4" 10
+wait_for_exit "$APP4" 60
 check "that instance ends with 0 when main closes (got $EXIT_STATUS)" test "$EXIT_STATUS" = 0
 
 [[ $FAILURES -eq 0 ]] || { echo "$FAILURES check(s) failed"; cat "$WORK/stderr" >&2; exit 1; }

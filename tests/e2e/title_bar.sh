@@ -38,11 +38,11 @@ wait_for() {
 exec 5>"$work/display"
 Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-wait_for '[[ -s "$work/display" ]]' 10 || fail "Xvfb did not start"
+wait_for '[[ -s "$work/display" ]]' 60 || fail "Xvfb did not start"
 export DISPLAY=":$(head -n1 "$work/display")"
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
-sleep 0.5
+wait_for 'wmctrl -m >/dev/null 2>&1' 60 || fail "openbox did not start"
 
 mkdir -p "$work"/{home,data,config,cache,runtime} && chmod 700 "$work/runtime"
 env HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
@@ -51,7 +51,7 @@ app=$!
 pids+=($app)
 
 window=""
-wait_for 'window=$(xdotool search --onlyvisible --name "만화 번역 뷰어" 2>/dev/null | head -n1); [[ -n "$window" ]]' 30 ||
+wait_for 'window=$(xdotool search --onlyvisible --name "만화 번역 뷰어" 2>/dev/null | head -n1); [[ -n "$window" ]]' 120 ||
   fail "the main window did not appear"
 
 geometry() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
@@ -60,29 +60,36 @@ maximized() { xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZE
 
 # The frame's background (rgba(10,13,18,1)) in the middle of the viewer means the page has drawn.
 geometry
-wait_for '[[ "$(pixel $((X + 200)) $((Y + 400)))" == "#0A0D12" ]]' 30 || fail "the frame was not drawn (saw $(pixel $((X + 200)) $((Y + 400))))"
+wait_for '[[ "$(pixel $((X + 200)) $((Y + 400)))" == "#0A0D12" ]]' 120 || fail "the frame was not drawn (saw $(pixel $((X + 200)) $((Y + 400))))"
 
 click_at() { xdotool mousemove "$1" "$2" click "${3:-1}"; }
 maximise_button() { geometry; echo "$((X + WIDTH - 57)) $((Y + 13))"; }
+# The close button's look at the window's current top-right corner: the same in both states, so it
+# shows that the page has drawn the title bar at the window's new size.
+close_look() { geometry; import -window root -crop "20x20+$((X + WIDTH - 29))+$((Y + 3))" -depth 8 rgb:- 2>/dev/null | md5sum; }
+drawn_at_new_size() { [[ "$(close_look)" == "$close_before" ]]; }
+close_before="$(close_look)"
 
 maximized && fail "the window starts maximised"
 click_at $(maximise_button)
-wait_for maximized 10 || fail "the maximise button did not maximise"
-sleep 0.5
+wait_for maximized 60 || fail "the maximise button did not maximise"
+wait_for drawn_at_new_size 60 || fail "the title bar was not drawn at the maximised size"
 click_at $(maximise_button)
-wait_for '! maximized' 10 || fail "the restore button did not restore"
+wait_for '! maximized' 60 || fail "the restore button did not restore"
+wait_for drawn_at_new_size 60 || fail "the title bar was not drawn at the restored size"
 
 geometry
 xdotool mousemove $((X + 400)) $((Y + 13)) click --repeat 2 --delay 80 1
-wait_for maximized 10 || fail "a double press on the title bar did not maximise"
-sleep 0.5
+wait_for maximized 60 || fail "a double press on the title bar did not maximise"
+wait_for drawn_at_new_size 60 || fail "the title bar was not drawn at the maximised size"
 geometry
 xdotool mousemove $((X + 400)) $((Y + 13)) click --repeat 2 --delay 80 1
-wait_for '! maximized' 10 || fail "a second double press on the title bar did not restore"
+wait_for '! maximized' 60 || fail "a second double press on the title bar did not restore"
+wait_for drawn_at_new_size 60 || fail "the title bar was not drawn at the restored size"
 
 geometry
 click_at $((X + WIDTH - 19)) $((Y + 13))
-wait_for '! kill -0 $app 2>/dev/null' 15 || fail "the close button did not end the program"
+wait_for '! kill -0 $app 2>/dev/null' 60 || fail "the close button did not end the program"
 wait "$app"
 status=$?
 [[ $status -eq 0 ]] || fail "the program ended with status $status after close"

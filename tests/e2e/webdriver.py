@@ -1,13 +1,27 @@
 """What the end-to-end scripts and the benchmarks ask of WebKitWebDriver, in one place.
 
-The driver listens on 127.0.0.1:$PORT; shell_lib.bash puts this folder on PYTHONPATH.
+`start()` launches a driver of our own and, through it, the program; `Session.close()` ends the
+session and waits until the program has exited, so that the next start of the same user (same
+XDG_RUNTIME_DIR) finds no running instance to hand its arguments to. shell_lib.bash puts this
+folder on PYTHONPATH.
 """
+import atexit
 import json
 import os
+import signal
+import socket
+import subprocess
+import sys
+import time
 import urllib.error
 import urllib.request
 
 BASE = "http://127.0.0.1:%s" % os.environ.get("PORT", "0")
+
+# One start attempt may take this long (a loaded machine starts the web engine slowly); a failed
+# attempt is ended whole and tried again until the overall limit.
+ATTEMPT_SECONDS = 180
+START_SECONDS = 600
 
 
 def call(method, path, body=None, timeout=120):
@@ -20,3 +34,176 @@ def call(method, path, body=None, timeout=120):
             return json.load(r)["value"]
     except urllib.error.HTTPError as e:
         return json.load(e)["value"]
+
+
+def eventually(predicate, seconds=60, every=0.05):
+    """Polls predicate until it answers something true or `seconds` pass; answers its last value."""
+    end = time.monotonic() + seconds
+    while True:
+        value = predicate()
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(every)
+
+
+def _free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def _alive(pid):
+    """True while pid exists and is not a zombie."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def _children(pid):
+    out = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                if int(f.read().rsplit(")", 1)[1].split()[1]) == pid:
+                    out.append(int(entry))
+        except (OSError, ValueError, IndexError):
+            pass
+    return out
+
+
+def _end(pid, seconds=30):
+    """Waits for pid to exit, then asks it to (SIGTERM), then makes it (SIGKILL)."""
+    for sig in (None, signal.SIGTERM, signal.SIGKILL):
+        if sig is not None:
+            try:
+                os.kill(pid, sig)
+            except OSError:
+                return
+        if eventually(lambda: not _alive(pid), seconds):
+            return
+
+
+_open = []
+
+
+def _end_all():
+    for session in list(_open):
+        session.stop()
+
+
+atexit.register(_end_all)
+# The shell's cleanup ends the Python part with SIGTERM: end the driver and the program too.
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+
+
+class Session:
+    """One driver process, the program it launched, and their WebDriver session."""
+
+    def __init__(self, driver, port, sid, program):
+        self.driver, self.port, self.sid, self.program = driver, port, sid, program
+        self.path = "/session/" + sid
+
+    def handles(self):
+        return call("GET", self.path + "/window/handles")
+
+    def switch(self, handle):
+        return call("POST", self.path + "/window", {"handle": handle})
+
+    def sync(self, script, *args):
+        return call("POST", self.path + "/execute/sync", {"script": script, "args": list(args)})
+
+    def run(self, script, *args):
+        return call("POST", self.path + "/execute/async", {"script": script, "args": list(args)})
+
+    def pages(self, ready="document.readyState === 'complete' && !!window.__QORVEL__", labels=("main", "overlay"),
+              seconds=120):
+        """{label: handle} of the pages named by labels once `ready` holds in each; what was found
+        by then after `seconds`."""
+        found = {}
+
+        def look():
+            for h in self.handles() or []:
+                if h in found.values():
+                    continue
+                self.switch(h)
+                label = self.sync("return (%s) && window.__QORVEL__.label" % ready)
+                if label in labels:
+                    found[label] = h
+            return len(found) == len(labels)
+
+        eventually(look, seconds, every=0.1)
+        return found
+
+    def close(self):
+        """Ends the session and waits until the program and the driver have exited."""
+        if self.sid:
+            try:
+                call("DELETE", self.path, timeout=60)
+            except OSError:
+                pass
+            self.sid = None
+        self.stop()
+
+    def stop(self):
+        for pid in self.program:
+            _end(pid)
+        self.program = []
+        if self.driver.poll() is None:
+            self.driver.terminate()
+            try:
+                self.driver.wait(30)
+            except subprocess.TimeoutExpired:
+                self.driver.kill()
+                self.driver.wait()
+        if self in _open:
+            _open.remove(self)
+
+
+def start(binary=None, args=("--automation",), log=None):
+    """Launches WebKitWebDriver and, through it, the program; answers the Session.
+
+    Each attempt has ATTEMPT_SECONDS. An attempt that fails (the driver never listens, the
+    program never connects) is ended whole, driver and program, before the next one starts."""
+    global BASE
+    binary = binary or os.environ["QORVEL"]
+    log = log or os.path.join(os.environ.get("WORK", "/tmp"), "driver.log")
+    end = time.monotonic() + START_SECONDS
+    last = None
+    while time.monotonic() < end:
+        port = _free_port()
+        with open(log, "ab") as out:
+            driver = subprocess.Popen(["WebKitWebDriver", "--port=%d" % port], stdout=out, stderr=out)
+        BASE = "http://127.0.0.1:%d" % port
+        os.environ["PORT"] = str(port)
+        session = Session(driver, port, "", [])
+        _open.append(session)
+
+        def listening():
+            try:
+                urllib.request.urlopen(BASE + "/status", timeout=5).close()
+                return True
+            except OSError:
+                return driver.poll() is not None and "exited"
+
+        if eventually(listening, 30) is True:
+            caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+                "binary": binary, "args": list(args)}}}}
+            try:
+                got = call("POST", "/session", caps, timeout=ATTEMPT_SECONDS)
+            except OSError as e:
+                got = {"error": str(e)}
+            session.program = _children(driver.pid)
+            if isinstance(got, dict) and got.get("sessionId"):
+                session.sid = got["sessionId"]
+                session.path = "/session/" + session.sid
+                return session
+            last = got
+        else:
+            last = "the driver did not listen"
+        print("session start failed (%s); trying again" % (last,), file=sys.stderr, flush=True)
+        session.stop()
+    raise RuntimeError("no WebDriver session within %d s: %s" % (START_SECONDS, last))
