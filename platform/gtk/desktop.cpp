@@ -1,4 +1,5 @@
 #include "platform/gtk/desktop.hpp"
+#include "platform/gtk/context_menu.hpp"
 #include "platform/system/utf8.hpp"
 
 #include <gdk/gdkx.h>
@@ -582,6 +583,7 @@ WebKitWebView* DesktopApp::new_view(GtkPageWindow& window) {
     GdkRGBA clear{0, 0, 0, window.spec().transparent ? 0.0 : 1.0};
     webkit_web_view_set_background_color(view, &clear);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    keep_menus_to_editing(view);
     // Nothing opens a window of its own: links for new windows go through the URL opener.
     g_signal_connect(view, "create", G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
                          return nullptr;

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The web view's own context menu and keys in the real program: no menu item and no key reloads
+# the page (a reload throws away every loaded page and every translated box), and a text field
+# keeps its editing menu.
+source "$(dirname "$0")/shell_lib.bash"
+start_display
+# Every window the X server maps on the desktop, as it maps it: the menus are among them.
+stdbuf -oL xev -root -event substructure >"$WORK/maps.log" 2>/dev/null &
+PIDS+=($!)
+
+export QORVEL WORK
+python3 - <<'PY'
+import os, re, subprocess, sys
+import webdriver
+from webdriver import eventually
+
+failures = 0
+
+
+def check(what, ok, detail=""):
+    global failures
+    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
+    failures += 0 if ok else 1
+
+def sh(*args):
+    return subprocess.run(list(args), capture_output=True, text=True, timeout=60).stdout
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=60)
+
+def menus_shown():
+    """The popup menus mapped so far, in order (window ids)."""
+    with open(os.path.join(os.environ["WORK"], "maps.log")) as f:
+        mapped = re.findall(r"MapNotify event.*?\n.*?window (0x[0-9a-f]+), override YES", f.read())
+    return [w for w in mapped if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in sh("xprop", "-id", w, "_NET_WM_WINDOW_TYPE")]
+
+session = webdriver.start()
+main = session.pages().get("main")
+check("the main page is up", main is not None)
+session.switch(main)
+win = next(l.split()[0] for l in sh("xwininfo", "-root", "-tree").splitlines() if '"Qorvel — 만화 번역 뷰어":' in l)
+info = sh("xwininfo", "-id", win)
+X = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+Y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+xdotool("windowactivate", "--sync", win)
+
+# A text field of our own over the page, and two signs of a reload: the page's own value goes, and
+# the tab's session storage keeps a note written when the page is left.
+session.sync("""window.__notReloaded = true;
+window.addEventListener('beforeunload', function () { sessionStorage.setItem('left', '1'); });
+var field = document.createElement('textarea'); field.id = 'menu-probe'; field.value = 'abc';
+field.style.cssText = 'position:fixed;left:300px;top:300px;width:300px;height:100px;z-index:99999;font-size:20px';
+document.body.appendChild(field);""")
+
+def field_value():
+    return session.sync("return document.getElementById('menu-probe').value")
+
+RELOAD_KEYS = ["F5", "ctrl+r", "ctrl+shift+r", "shift+F5", "ctrl+F5", "XF86Reload", "XF86Refresh"]
+
+# Outside a text field the engine would offer Back, Forward, Stop and Reload only. With those gone
+# there is nothing to show; a menu shown anyway would take Down + Return as "Reload".
+xdotool("mousemove", X + 900, Y + 600, "click", 1)
+xdotool("click", 3)
+xdotool("key", "Down", "Return")
+for key in RELOAD_KEYS:
+    xdotool("key", key)
+
+# In the text field the editing items stay: the first of them, Cut, takes the selected text.
+session.sync("var f = document.getElementById('menu-probe'); f.focus(); f.select();")
+for key in RELOAD_KEYS:
+    xdotool("key", key)
+xdotool("mousemove", X + 400, Y + 350, "click", 3)
+shown = eventually(menus_shown, 120)
+check("a text field shows a menu, and the page elsewhere showed none before it", len(shown) == 1, shown)
+xdotool("key", "Down", "Return")
+check("the text field's menu cuts the selected text", eventually(lambda: field_value() == "", 120), field_value())
+# What the keys and the menu asked for has long been handled by now: the page is the same one.
+xdotool("mousemove", X + 400, Y + 350, "click", 1)
+xdotool("type", "kept")
+check("typing after the keys reaches the same field", eventually(lambda: field_value() == "kept", 120), field_value())
+check("no key and no menu item reloaded the page",
+      session.sync("return window.__notReloaded === true && sessionStorage.getItem('left') === null") is True)
+session.close()
+sys.exit(1 if failures else 0)
+PY
+rc=$?
+[[ $rc -eq 0 ]] || { echo "--- driver log"; tail -20 "$WORK/driver.log"; exit 1; }
+echo "all checks passed"
