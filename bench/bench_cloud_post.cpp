@@ -1,12 +1,22 @@
 // Throughput of an image-translation request around a 20 MB Base64 image: writing the body
-// against a plain memcpy of the same bytes, and posting it to the loopback cloud against
-// libcurl's own upload of a buffer of the same size.
+// against a plain memcpy of the same bytes, and posting it to the loopback cloud against the
+// floor of any post of that size: the same bytes written to a loopback socket whose reader
+// discards them at memory speed, up to its one-byte answer. libcurl's own upload of a ready
+// buffer to the loopback cloud is shown too; it is not a floor (the loopback cloud parses and
+// keeps every body it receives).
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "cloud/proxy_client.hpp"
 #include "cloud/record_io.hpp"
@@ -63,6 +73,70 @@ void BM_WriteTranslateImageRequest(benchmark::State& state) {
 BENCHMARK(BM_WriteTranslateImageRequest)->Unit(benchmark::kMillisecond);
 
 std::size_t discard(char*, std::size_t size, std::size_t n, void*) { return size * n; }
+
+// A loopback listener that reads each connection to its end, keeping nothing, and answers one
+// byte: the least that any receiver of a post has to do.
+class DiscardSink {
+public:
+    DiscardSink() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 4);
+        socklen_t size = sizeof address_;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address_), &size);
+        thread_ = std::thread([this] {
+            std::vector<char> buffer(1 << 20);
+            for (;;) {
+                int c = ::accept(listener_, nullptr, nullptr);
+                if (c < 0) return;
+                while (::recv(c, buffer.data(), buffer.size(), 0) > 0) {
+                }
+                (void)::send(c, "k", 1, MSG_NOSIGNAL);
+                ::close(c);
+            }
+        });
+    }
+    ~DiscardSink() {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+    const sockaddr_in& address() const { return address_; }
+
+private:
+    int listener_ = -1;
+    sockaddr_in address_{};
+    std::thread thread_;
+};
+
+void BM_SocketFloor(benchmark::State& state) {
+    static DiscardSink sink;
+    // The request's body is the image text plus a few bytes of JSON around it.
+    const std::string& body = image_text();
+    for (auto _ : state) {
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(s, reinterpret_cast<const sockaddr*>(&sink.address()), sizeof(sockaddr_in)) != 0) {
+            state.SkipWithError("connect failed");
+            ::close(s);
+            break;
+        }
+        std::size_t sent = 0;
+        while (sent < body.size()) {
+            ssize_t n = ::send(s, body.data() + sent, body.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+        ::shutdown(s, SHUT_WR);
+        char answer = 0;
+        if (sent != body.size() || ::recv(s, &answer, 1, 0) != 1) state.SkipWithError("the sink did not answer");
+        ::close(s);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_SocketFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CurlUpload(benchmark::State& state) {
     auto& s = server();

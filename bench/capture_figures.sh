@@ -2,7 +2,8 @@
 # Figures of the capture side under Xvfb (run by hand or by scripts/bench, not by the tests):
 #   - the docking follower's CPU while nothing changes, over 60 s, in the real program: once with
 #     docking and live mode off, once with both on and the windows still (the follower's thread
-#     alone, and the whole program process including the event loop that answers its queries);
+#     alone, and the whole program process including the event loop that answers its queries,
+#     from the process's own counters, which keep the time of threads that ended meanwhile);
 #   - the window capture's Base64 answer against its floor (XShm grab + PNG encode of the same
 #     area), same run, with a picture on screen (bench_capture_window), and the CPU cost of one
 #     bare 20 ms sleep, the floor of any 20 ms loop on this machine.
@@ -20,14 +21,10 @@ echo "== window capture vs. floor"
 "$BIN/bench/bench_capture_window" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>&1 |
   grep -E "Benchmark|mean|median|stddev"
 
-PORT="$(free_port)"
-WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && break; sleep 0.05; done
-
-export PORT QORVEL SECONDS_IDLE
+export QORVEL WORK SECONDS_IDLE
 python3 - <<'PY'
 import json, os, re, subprocess, time, urllib.request
+import webdriver
 from webdriver import call
 
 seconds = float(os.environ["SECONDS_IDLE"])
@@ -38,14 +35,14 @@ def cpu_task(tid):
     with open("/proc/%d/task/%d/schedstat" % (pid, tid)) as f:
         return int(f.read().split()[0]) / 1e9
 
+TICK = os.sysconf("SC_CLK_TCK")
+
 def cpu_process():
-    total = 0.0
-    for tid in os.listdir("/proc/%d/task" % pid):
-        try:
-            total += cpu_task(int(tid))
-        except OSError:
-            pass
-    return total
+    """Seconds on a CPU of the whole process, threads that ended included (user + system time of
+    /proc/PID/stat; clock-tick resolution)."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICK
 
 def threads(pid):
     out = {}
@@ -54,32 +51,16 @@ def threads(pid):
             out[int(tid)] = f.read().strip()
     return out
 
-sid = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})["sessionId"]
-s = "/session/" + sid
-while len(call("GET", s + "/window/handles")) < 2:
-    time.sleep(0.1)
-handles = call("GET", s + "/window/handles")
-main_handle = None
-for h in handles:
-    call("POST", s + "/window", {"handle": h})
-    for _ in range(100):
-        label = call("POST", s + "/execute/sync", {"script": "return !!window.__QORVEL__ && window.__QORVEL__.label", "args": []})
-        if label:
-            break
-        time.sleep(0.1)
-    if label == "main":
-        main_handle = h
-call("POST", s + "/window", {"handle": main_handle})
+session = webdriver.start()
+s = session.path
+session.switch(session.pages()["main"])
 
 def invoke(cmd, args):
     return call("POST", s + "/execute/async", {"script": """var done = arguments[arguments.length - 1];
 window.__QORVEL__.invoke(arguments[0], arguments[1]).then(function (v) { done(v); }, function (e) { done(String(e)); });""",
         "args": [cmd, args]})
 
-tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-main_id = next(l.split()[0] for l in tree.splitlines() if '"Qorvel — 만화 번역 뷰어":' in l)
-pid = int(re.search(r"= (\d+)", subprocess.run(["xprop", "-id", main_id, "_NET_WM_PID"], capture_output=True, text=True).stdout).group(1))
+pid = session.program[0]
 
 # The follower is the one thread of ours that wakes every 20 ms: the unnamed thread (named after
 # the program) other than the main thread with the most context switches.
@@ -110,5 +91,5 @@ invoke("update_sidebar_width", {"width": 400})
 invoke("set_lens_active", {"active": True})
 invoke("toggle_scan_mode", {"scanOn": True})
 measure("docking and live mode on, still:")
-call("DELETE", s)
+session.close()
 PY

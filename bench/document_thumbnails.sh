@@ -5,19 +5,19 @@
 #   - the first thumbnail and all N thumbnails, from the start of the load;
 #   - the animation frames while the strip fills: the longest gap and the mean, i.e. how long the
 #     interface can go without drawing;
-#   - a click on the strip's next button while the strip fills: from the click to the new page.
+#   - a click on the strip's next button while the strip fills: from the click to the new page;
+#   - the floor, in the same run and page: pdf.js alone rendering the same N pages of the same
+#     document, one after another, at the strip's scale (0.2) into a canvas and its JPEG (quality
+#     0.6), as the strip does for each picture but without the view; the document's caches are
+#     dropped first, so that the floor parses the pages again as the strip did.
 # Usage: QORVEL_BINARY_DIR=build-folder bash bench/document_thumbnails.sh [pages]
 source "$(dirname "$0")/../tests/e2e/shell_lib.bash"
 PAGES="${1:-300}"
 start_display
-PORT="$(free_port)"
-WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && break; sleep 0.05; done
-
-export PORT QORVEL PAGES FIXTURES="$(dirname "$0")/../tests/e2e"
+export QORVEL WORK PAGES FIXTURES="$(dirname "$0")/../tests/e2e"
 python3 - <<'PY'
 import base64, json, os, sys, time, urllib.request
+import webdriver
 from webdriver import call
 sys.path.insert(0, os.environ["FIXTURES"])
 from document_fixtures import make_pdf
@@ -25,20 +25,12 @@ from document_fixtures import make_pdf
 pages = int(os.environ["PAGES"])
 
 
-session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})
-s = "/session/" + session["sessionId"]
-for _ in range(100):
-    ready = False
-    for h in call("GET", s + "/window/handles"):
-        call("POST", s + "/window", {"handle": h})
-        if call("POST", s + "/execute/sync", {"script": "return !!window.__qorvelStore && window.__QORVEL__.label === 'main'", "args": []}) is True:
-            ready = True
-            break
-    if ready:
-        break
-    time.sleep(0.1)
+session = webdriver.start()
+s = session.path
+session.switch(session.pages(ready="document.readyState === 'complete' && !!window.__QORVEL__ && !!window.__qorvelStore",
+                             labels=("main",))["main"])
 
+call("POST", s + "/timeouts", {"script": 30 * 60 * 1000})   # page scripts of up to 30 minutes
 figures = call("POST", s + "/execute/async", {"args": [base64.b64encode(make_pdf(pages)).decode(), pages], "script": """
 var done = arguments[arguments.length - 1], total = arguments[1];
 var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
@@ -69,7 +61,31 @@ function tick(now) {
 }
 store.getState().handleFilesLoaded([new File([bytes], 'big.pdf', { type: 'application/pdf' })]);
 requestAnimationFrame(tick);
-"""})
+"""}, timeout=1800)
+floor = call("POST", s + "/execute/async", {"args": [pages], "script": """
+var done = arguments[arguments.length - 1], total = arguments[0];
+var doc = window.__qorvelStore.getState().pages[0].source.doc;
+doc.cleanup().then(function () {
+  var t0 = performance.now();
+  function one(n) {
+    if (n > total) { done(performance.now() - t0); return; }
+    doc.getPage(n).then(function (page) {
+      var viewport = page.getViewport({ scale: 0.2 });
+      var canvas = document.createElement('canvas');
+      canvas.width = Math.floor(viewport.width); canvas.height = Math.floor(viewport.height);
+      return page.render({ canvas: canvas, canvasContext: canvas.getContext('2d'), viewport: viewport }).promise.then(function () {
+        canvas.toDataURL('image/jpeg', 0.6); canvas.width = 0; canvas.height = 0; one(n + 1);
+      });
+    }, function (e) { done(String(e)); });
+  }
+  one(1);
+});
+"""}, timeout=1800)
+figures["floor_pdfjs_alone_ms"] = floor
+if isinstance(floor, (int, float)) and floor > 0:
+    figures["all_vs_floor"] = round(figures["all_ms"] / floor, 2)
+with open("/proc/loadavg") as f:
+    figures["load"] = " ".join(f.read().split()[:3])
 print(json.dumps({"pages": pages, **figures}, indent=2))
-call("DELETE", s)
+session.close()
 PY
