@@ -163,15 +163,17 @@ class Session:
             _open.remove(self)
 
 
-def start(binary=None, args=("--automation",), log=None):
+def start(binary=None, args=("--automation",), log=None, attempt_seconds=None, start_seconds=None):
     """Launches WebKitWebDriver and, through it, the program; answers the Session.
 
-    Each attempt has ATTEMPT_SECONDS. An attempt that fails (the driver never listens, the
-    program never connects) is ended whole, driver and program, before the next one starts."""
+    Each attempt has attempt_seconds (ATTEMPT_SECONDS). An attempt that fails (the driver never
+    listens, the program never connects) is ended whole, driver and program, before the next one
+    starts; after start_seconds (START_SECONDS) in all, RuntimeError."""
     global BASE
     binary = binary or os.environ["QORVEL"]
     log = log or os.path.join(os.environ.get("WORK", "/tmp"), "driver.log")
-    end = time.monotonic() + START_SECONDS
+    attempt_seconds = attempt_seconds or ATTEMPT_SECONDS
+    end = time.monotonic() + (start_seconds or START_SECONDS)
     last = None
     while time.monotonic() < end:
         port = _free_port()
@@ -193,7 +195,7 @@ def start(binary=None, args=("--automation",), log=None):
             caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
                 "binary": binary, "args": list(args)}}}}
             try:
-                got = call("POST", "/session", caps, timeout=ATTEMPT_SECONDS)
+                got = call("POST", "/session", caps, timeout=attempt_seconds)
             except OSError as e:
                 got = {"error": str(e)}
             session.program = _children(driver.pid)
@@ -206,4 +208,4 @@ def start(binary=None, args=("--automation",), log=None):
             last = "the driver did not listen"
         print("session start failed (%s); trying again" % (last,), file=sys.stderr, flush=True)
         session.stop()
-    raise RuntimeError("no WebDriver session within %d s: %s" % (START_SECONDS, last))
+    raise RuntimeError("no WebDriver session within %d s: %s" % (start_seconds or START_SECONDS, last))
