@@ -47,7 +47,7 @@ binary = os.path.join(work, "program")
 
 # A start that ends at once, then one that hangs, then the program itself.
 plan("exit", "hang", "run")
-session = webdriver.start(binary, attempt_seconds=60)
+session = webdriver.start(binary, attempt_seconds=45)
 pids = started()
 check("the third attempt reaches the program", len(pids) == 3, pids)
 check("the hung attempt was ended", not webdriver._alive(pids[1]), pids)
@@ -60,7 +60,7 @@ check("a close returns once the program has exited", program and not any(webdriv
 # A program that never connects: the start gives up in the end, and leaves nothing running.
 plan(*["hang"] * 100)
 try:
-    webdriver.start(binary, attempt_seconds=10, start_seconds=25)
+    webdriver.start(binary, attempt_seconds=10, start_seconds=40)
     check("a start that never connects fails", False)
 except RuntimeError as e:
     check("a start that never connects fails", "no WebDriver session" in str(e), e)

@@ -75,15 +75,16 @@ def _children(pid):
     return out
 
 
-def _end(pid, seconds=30):
-    """Waits for pid to exit, then asks it to (SIGTERM), then makes it (SIGKILL)."""
-    for sig in (None, signal.SIGTERM, signal.SIGKILL):
+def _end(pid, grace=30, seconds=30):
+    """Waits up to `grace` seconds for pid to exit, then asks it to (SIGTERM), then makes it
+    (SIGKILL)."""
+    for sig, limit in ((None, grace), (signal.SIGTERM, seconds), (signal.SIGKILL, seconds)):
         if sig is not None:
             try:
                 os.kill(pid, sig)
             except OSError:
                 return
-        if eventually(lambda: not _alive(pid), seconds):
+        if eventually(lambda: not _alive(pid), limit):
             return
 
 
@@ -146,11 +147,12 @@ class Session:
             except OSError:
                 pass
             self.sid = None
-        self.stop()
+        self.stop(grace=30)
 
-    def stop(self):
+    def stop(self, grace=0):
+        """Ends the program (after `grace` seconds to exit by itself) and the driver."""
         for pid in self.program:
-            _end(pid)
+            _end(pid, grace)
         self.program = []
         if self.driver.poll() is None:
             self.driver.terminate()
