@@ -7,8 +7,7 @@ PIDS+=($!)
 
 # The built-in page leaves most of the window empty. The real front end draws over all of it
 # outside live mode, so there the page's drawing is taken away and put back through the driver:
-# on the main page (the session may start on either), and only once that page has painted a
-# frame without it.
+# on the main page, and only once that page has painted a frame without it.
 if embeds_front_end; then
   export QORVEL WORK
   python3 - <<'PY' &
@@ -16,14 +15,16 @@ import os
 import webdriver
 
 session = webdriver.start()
-main = session.pages().get("main")
-if main is None:
-    raise SystemExit("the main page never came up")
-session.switch(main)
+# The session starts on "main" (the program hands the driver that page). It stays there: a
+# session taken to the hidden overlay's page and back left main's view unpainted on screen.
+label = webdriver.eventually(lambda: session.sync(
+    "return document.readyState === 'complete' && !!window.__QORVEL__ && window.__QORVEL__.label"), 120, every=0.1)
+if label != "main":
+    raise SystemExit("the session's page is %r, not a ready main page" % (label,))
 painted = session.run("""var done = arguments[arguments.length - 1];
 document.getElementById('root').style.display = 'none';
 var box = document.createElement('div');
-box.style.cssText = 'position:fixed;left:440px;top:200px;width:400px;height:400px;background:#0a0d12';
+box.style.cssText = 'position:fixed;left:440px;top:200px;width:400px;height:400px;background:#c82828';
 document.body.appendChild(box);
 // The second animation frame after the change starts only once the first has been painted.
 requestAnimationFrame(function () { requestAnimationFrame(function () {
@@ -54,11 +55,12 @@ for _ in $(seq 240); do
   desktop="$(pixel $((X > 40 ? X - 20 : X + 1300)) $((Y + 20)))"
   corner="$(pixel $((X + 20)) $((Y + 20)))"
   centre="$(pixel $((X + 640)) $((Y + 400)))"
-  [[ "$corner" == "$desktop" && "$centre" != "$desktop" ]] && break
+  [[ "$corner" == "$desktop" && "$centre" != "$desktop" ]] && { ! embeds_front_end || [[ "$centre" == "srgb(200,40,40)" ]]; } && break
   sleep 0.5
 done
 check "the page's empty corner shows the desktop ($corner vs $desktop)" test "$corner" = "$desktop"
 check "the page's own box is drawn ($centre)" test "$centre" != "$desktop"
+if embeds_front_end; then check "it is the box put there ($centre)" test "$centre" = "srgb(200,40,40)"; fi
 [[ $FAILURES -eq 0 ]] || cp "$WORK/screen.png" "${QORVEL_E2E_SHOTS:-/tmp}/shell_transparency-failed.png" 2>/dev/null
 if [[ -n "${SESSION:-}" ]]; then touch "$WORK/looked"; wait "$SESSION"; fi
 
