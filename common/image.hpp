@@ -8,7 +8,7 @@
 //
 // Pixels are always RGBA, 8 bits per channel, rows top to bottom. Decoding recognises PNG,
 // JPEG, GIF (first frame), WebP (of an animation, the first frame on its canvas), BMP and PNM
-// (P5, P6) by their signatures; anything else is refused. Decoding is whole: a truncated or corrupt file fails
+// (P5, P6, 8 or 16 bits per sample) by their signatures; anything else is refused. Decoding is whole: a truncated or corrupt file fails
 // even when only its size is wanted. Before any pixel memory is taken, the size the file claims
 // is checked against kImageDecodeLimit, so a small file claiming a huge image fails at once.
 // Error texts are plain descriptions of the fault, for callers to place in their own messages.
@@ -48,8 +48,8 @@ struct Image {
 
 Result<Image> decode_image(std::span<const std::uint8_t> bytes);
 
-// Same checks and failures as decode_image, without keeping the pixels (PNG is verified row by
-// row with one row of memory).
+// Same checks and failures as decode_image, without keeping the pixels (PNG and JPEG are
+// verified row by row with one row of memory, PNM without any).
 Result<ImageSize> measure_image(std::span<const std::uint8_t> bytes);
 
 // The part (x, y, w, h) of the view. The rectangle must lie inside it (callers clamp first).

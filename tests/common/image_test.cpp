@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <cstdio>
+
+#include <jpeglib.h>
 
 #include "common/image.hpp"
 
@@ -238,6 +243,22 @@ TEST(Image, RefusesHugeClaimsBeforeDecoding) {
     EXPECT_EQ(small.error().find("limit"), std::string::npos) << small.error();
 }
 
+// Address-space limits say nothing under AddressSanitizer: its shadow memory, red zones and
+// quarantine of freed blocks count against them. The memory checks run in the ordinary build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#define SKIP_MEMORY_CHECK_UNDER_ASAN() \
+    if (kAddressSanitizer) GTEST_SKIP() << "address-space limits do not hold under AddressSanitizer"
+
 // Runs `body` in a child process whose address space may grow by at most `headroom` bytes; true
 // when the body returned true there (an allocation beyond the headroom ends the child).
 bool within_memory(std::size_t headroom, const std::function<bool()>& body) {
@@ -264,6 +285,7 @@ bool within_memory(std::size_t headroom, const std::function<bool()>& body) {
 }
 
 TEST(Image, TallNarrowPngNeedsLittleMoreThanItsPixels) {
+    SKIP_MEMORY_CHECK_UNDER_ASAN();
     // One pixel wide and 8 Mi rows: 32 MiB of RGBA pixels, while a table of row pointers alone
     // would take 64 MiB.
     constexpr std::uint32_t kRows = 8u << 20;
@@ -277,6 +299,172 @@ TEST(Image, TallNarrowPngNeedsLittleMoreThanItsPixels) {
         return size.ok() && size->height == kRows && image.ok() && image->height == kRows &&
                image->rgba[std::size_t{kRows} * 4 - 2] == 0x7F;
     }));
+}
+
+Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// A PNM file: its header text, then the samples, each in `sample_bytes` bytes (most significant
+// first).
+Bytes pnm(const std::string& header, const std::vector<std::uint32_t>& samples, int sample_bytes) {
+    Bytes b = bytes_of(header);
+    for (std::uint32_t v : samples) {
+        if (sample_bytes == 2) b.push_back(static_cast<std::uint8_t>(v >> 8));
+        b.push_back(static_cast<std::uint8_t>(v));
+    }
+    return b;
+}
+
+TEST(Image, ReadsPnmOfEveryDepthScalingItsSamples) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        std::uint32_t width, height;
+        std::vector<std::array<int, 4>> pixels;  // in row order
+    };
+    // 16 pixels of 16-bit RGB: the case that once went through an 8-bit conversion.
+    std::vector<std::uint32_t> rgb16;
+    std::vector<std::array<int, 4>> rgb16_pixels;
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        const std::uint32_t r = i * 4369, g = 65535 - i * 4369, b = (i % 2) ? 65535 : 0x0080;
+        rgb16.insert(rgb16.end(), {r, g, b});
+        rgb16_pixels.push_back({static_cast<int>(i * 17), static_cast<int>(255 - i * 17), (i % 2) ? 255 : 0, 255});
+    }
+    const Case cases[] = {
+        {"P6 16-bit", pnm("P6 4 4 65535\n", rgb16, 2), 4, 4, rgb16_pixels},
+        {"P5 16-bit, maximum 1000", pnm("P5\n3 1\n1000\n", {0, 500, 1000}, 2), 3, 1,
+         {{0, 0, 0, 255}, {128, 128, 128, 255}, {255, 255, 255, 255}}},
+        {"P5 8-bit, maximum 100, a comment", pnm("P5 # grey\n2 1 100\n", {50, 100}, 1), 2, 1,
+         {{128, 128, 128, 255}, {255, 255, 255, 255}}},
+        {"P6 8-bit, maximum 255", pnm("P6\n1\n2\n255\n", {1, 2, 3, 250, 251, 252}, 1), 1, 2,
+         {{1, 2, 3, 255}, {250, 251, 252, 255}}},
+        {"P6 maximum 256, two bytes", pnm("P6 1 1 256\n", {256, 128, 0}, 2), 1, 1, {{255, 128, 0, 255}}},
+    };
+    for (const auto& c : cases) {
+        auto image = decode_image(c.file);
+        ASSERT_TRUE(image.ok()) << c.what << ": " << image.error();
+        ASSERT_EQ(image->width, c.width) << c.what;
+        ASSERT_EQ(image->height, c.height) << c.what;
+        ASSERT_EQ(image->rgba.size(), std::size_t{c.width} * c.height * 4) << c.what;
+        for (std::uint32_t i = 0; i < c.width * c.height; ++i)
+            EXPECT_EQ(pixel_of(image->view(), i % c.width, i / c.width), c.pixels[i]) << c.what << " pixel " << i;
+        auto size = measure_image(c.file);
+        ASSERT_TRUE(size.ok()) << c.what << ": " << size.error();
+        EXPECT_EQ(size->width, c.width);
+        EXPECT_EQ(size->height, c.height);
+        // One sample short: refused, also when only the size is wanted.
+        Bytes cut(c.file.begin(), c.file.end() - 1);
+        EXPECT_FALSE(decode_image(cut).ok()) << c.what;
+        EXPECT_FALSE(measure_image(cut).ok()) << c.what;
+    }
+}
+
+TEST(Image, RefusesBadPnmHeadersAndSamples) {
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* error_part;
+    };
+    const Case cases[] = {
+        {"width of 32 bits", pnm("P6 4294967295 1 255\n", {0, 0, 0}, 1), "limit"},
+        {"height of 32 bits", pnm("P5 1 4294967295 255\n", {0}, 1), "limit"},
+        {"width past 32 bits", pnm("P6 99999999999999999999 1 255\n", {0, 0, 0}, 1), "out of range"},
+        {"maximum past 32 bits", pnm("P5 1 1 4294967296\n", {0}, 1), "out of range"},
+        {"maximum 0", pnm("P5 1 1 0\n", {0}, 1), "maximum"},
+        {"maximum 65536", pnm("P5 1 1 65536\n", {0, 0}, 2), "maximum"},
+        {"no width", pnm("P5\n", {}, 1), "truncated"},
+        {"no separator after the magic", pnm("P51 1 255\n", {0}, 1), "header"},
+        {"a letter for the height", pnm("P5 1 x 255\n", {0}, 1), "header"},
+        {"no white space before the samples", bytes_of("P5 1 1 255"), "truncated"},
+        {"no pixels", pnm("P6 0 3 255\n", {}, 1), "no pixels"},
+        {"an 8-bit sample above the maximum", pnm("P5 2 1 100\n", {100, 101}, 1), "maximum value 100"},
+        {"a 16-bit sample above the maximum", pnm("P6 1 1 1000\n", {1000, 1001, 0}, 2), "maximum value 1000"},
+    };
+    for (const auto& c : cases) {
+        auto image = decode_image(c.file);
+        ASSERT_FALSE(image.ok()) << c.what;
+        EXPECT_NE(image.error().find(c.error_part), std::string::npos) << c.what << ": " << image.error();
+        auto size = measure_image(c.file);
+        ASSERT_FALSE(size.ok()) << c.what;
+        EXPECT_EQ(size.error(), image.error()) << c.what;
+    }
+}
+
+// A JPEG of width x height with a smooth pattern, through libjpeg's encoder.
+Bytes encode_jpeg(std::uint32_t width, std::uint32_t height, bool progressive) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;  // 4:4:4
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> row(std::size_t{width} * 3);
+    while (info.next_scanline < height) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            row[x * 3] = static_cast<std::uint8_t>(x / 16);
+            row[x * 3 + 1] = static_cast<std::uint8_t>(info.next_scanline / 16);
+            row[x * 3 + 2] = 128;
+        }
+        JSAMPROW pointer = row.data();
+        jpeg_write_scanlines(&info, &pointer, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
+TEST(Image, JpegDecodingHoldsLittleMoreThanItsResult) {
+    SKIP_MEMORY_CHECK_UNDER_ASAN();
+    // 2048 x 2048 is 16 MiB of RGBA. A progressive file also keeps all its coefficients until the
+    // last scan (2 bytes per sample: 24 MiB here); nothing else may be of that order, not even a
+    // second copy of the result.
+    for (bool progressive : {false, true}) {
+        const Bytes jpeg = encode_jpeg(2048, 2048, progressive);
+        const std::size_t headroom = (progressive ? 16u + 24u + 12u : 16u + 12u) << 20;
+        EXPECT_TRUE(within_memory(headroom, [&] {
+            auto image = decode_image(jpeg);
+            if (!image.ok() || image->width != 2048 || image->height != 2048) return false;
+            const auto corner = pixel_of(image->view(), 2047, 2047);
+            return std::abs(corner[0] - 127) < 8 && std::abs(corner[1] - 127) < 8 && corner[3] == 255;
+        })) << (progressive ? "progressive" : "baseline");
+        // Measuring keeps one row of the result.
+        EXPECT_TRUE(within_memory(headroom - (16u << 20), [&] {
+            auto size = measure_image(jpeg);
+            return size.ok() && size->width == 2048 && size->height == 2048;
+        })) << (progressive ? "progressive" : "baseline") << " (measure)";
+    }
+}
+
+TEST(Image, RefusesAProgressiveJpegWhoseCoefficientsBreakTheLimit) {
+    // A small progressive file whose frame header claims 7500 x 7500: 225 MB of result fits the
+    // limit, but with 337 MB of coefficients beside it the decoding would not.
+    Bytes jpeg = encode_jpeg(16, 16, true);
+    std::size_t sof = 2;
+    while (sof + 8 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC2)) ++sof;
+    ASSERT_LT(sof + 8, jpeg.size());
+    for (std::size_t at : {sof + 5, sof + 7}) {
+        jpeg[at] = 7500 >> 8;
+        jpeg[at + 1] = 7500 & 0xFF;
+    }
+    const auto refused = [&] {
+        auto image = decode_image(jpeg);
+        auto size = measure_image(jpeg);
+        return !image.ok() && image.error().find("limit") != std::string::npos && !size.ok() &&
+               size.error() == image.error();
+    };
+    // Refused before the coefficients are taken: well within 64 MiB (checked where limits hold).
+    EXPECT_TRUE(kAddressSanitizer ? refused() : within_memory(64u << 20, refused));
 }
 
 TEST(Image, CropsAndEncodesPngLosslessly) {
