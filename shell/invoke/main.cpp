@@ -1,15 +1,18 @@
 // qorvel-invoke: runs one named command through the real dispatcher, without windows.
 //
 //   qorvel-invoke [--cloud-base URL] [--anon-key KEY] [--gemini-base URL] [--jwt TEXT] [--lang TEXT]
-//                 NAME [ARGS_JSON]
+//                 NAME [ARGS_JSON | -]
 //   qorvel-invoke --list
 //
+// With "-" the arguments are read from standard input, for arguments larger than the system lets
+// one command-line argument be (page images of real size).
 // Standard output carries the command's own diagnostic lines, then one last line: `ok <json>` or
 // `err <json string>`. Exit status 0 when the command answered either way, 2 on a usage error.
 // --list prints one line per command that the dispatcher finds by its name: `NAME sync|async`.
 #include <cstdio>
 #include <future>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,7 +30,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: qorvel-invoke [--cloud-base URL] [--anon-key KEY] [--gemini-base URL] [--jwt TEXT] "
-    "[--lang TEXT] NAME [ARGS_JSON]\n       qorvel-invoke --list\n";
+    "[--lang TEXT] NAME [ARGS_JSON | -]\n       qorvel-invoke --list\n";
 
 int usage(std::string_view problem) {
     std::cerr << "qorvel-invoke: " << problem << "\n" << kUsage;
@@ -102,6 +105,10 @@ int main(int argc, char** argv) {
     if (!name) return usage("missing command name");
 
     nlohmann::json args = nlohmann::json::object();
+    if (args_text && *args_text == "-") {
+        args_text = std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (std::cin.bad()) return usage("cannot read ARGS_JSON from standard input");
+    }
     if (args_text) {
         args = nlohmann::json::parse(*args_text, nullptr, false);
         if (args.is_discarded()) return usage("ARGS_JSON is not valid JSON");
