@@ -8,6 +8,7 @@
 #include "cloud/http_text.hpp"
 #include "common/text.hpp"
 #include "cloud/user_lang.hpp"
+#include "common/http.hpp"
 #include "common/settings.hpp"
 
 namespace qorvel::cloud {
@@ -15,11 +16,6 @@ namespace qorvel::cloud {
 namespace {
 
 constexpr std::string_view kPath = "/functions/v1/quick-action";
-
-bool curl_ready() {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
-}
 
 // What an HTTP client accepts in a header value: visible characters, blanks and tabs, and bytes
 // above 0x7F; no other control characters (a line break would start a new header).
@@ -66,9 +62,12 @@ Result<std::unique_ptr<QuickActionCall>> QuickActionCall::prepare(const Token& t
         if (!valid_header_value(value))
             return err("프록시 요청 실패: invalid header value for `" + std::string(name) + "`");
 
-    if (!curl_ready()) return err("HTTP client 생성 실패: libcurl could not be initialised");
+    if (!http::library_ready()) return err("HTTP client 생성 실패: libcurl could not be initialised");
     std::unique_ptr<QuickActionCall> call(new QuickActionCall());
-    call->easy_ = curl_easy_init();
+    std::string base = settings().cloud_base;
+    if (!base.empty() && base.back() == '/') base.pop_back();
+    call->url_ = base + std::string(kPath);
+    call->easy_ = http::open_handle(call->url_, call->error_).release();
     if (!call->easy_) return err("HTTP client 생성 실패: curl_easy_init failed");
     call->secrets_[0] = bearer;
     call->secrets_[1] = anon_key;
@@ -85,9 +84,6 @@ Result<std::unique_ptr<QuickActionCall>> QuickActionCall::prepare(const Token& t
     }
     if (!listed) return err("HTTP client 생성 실패: out of memory");
 
-    std::string base = settings().cloud_base;
-    if (!base.empty() && base.back() == '/') base.pop_back();
-    call->url_ = base + std::string(kPath);
     call->body_ = std::move(body);
 
     CURL* h = call->easy_;
@@ -95,20 +91,15 @@ Result<std::unique_ptr<QuickActionCall>> QuickActionCall::prepare(const Token& t
     auto set = [&](CURLoption option, auto value) {
         if (rc == CURLE_OK) rc = curl_easy_setopt(h, option, value);
     };
-    set(CURLOPT_URL, call->url_.c_str());
-    set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_NOSIGNAL, 1L);
     // (0 would mean no time-out at all to libcurl.)
     set(CURLOPT_TIMEOUT_MS, std::max<long>(1, static_cast<long>(timeout.count())));
     set(CURLOPT_HTTPHEADER, call->headers_);
     set(CURLOPT_POST, 1L);
     set(CURLOPT_POSTFIELDS, call->body_.data());
     set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(call->body_.size()));
-    set(CURLOPT_WRITEFUNCTION, &QuickActionCall::on_body);
-    set(CURLOPT_WRITEDATA, call.get());
+    if (rc == CURLE_OK) rc = call->sink_.attach(h);
     set(CURLOPT_HEADERFUNCTION, &QuickActionCall::on_header);
     set(CURLOPT_HEADERDATA, call.get());
-    set(CURLOPT_ERRORBUFFER, call->error_);
     set(CURLOPT_PRIVATE, call.get());
     // A client of its own: no connection is shared with or kept for another request.
     set(CURLOPT_FRESH_CONNECT, 1L);
@@ -120,12 +111,6 @@ Result<std::unique_ptr<QuickActionCall>> QuickActionCall::prepare(const Token& t
 QuickActionCall::~QuickActionCall() {
     if (easy_) curl_easy_cleanup(easy_);
     if (headers_) curl_slist_free_all(headers_);
-}
-
-std::size_t QuickActionCall::on_body(char* data, std::size_t size, std::size_t n, void* self) {
-    auto* call = static_cast<QuickActionCall*>(self);
-    call->response_.append(data, size * n);
-    return size * n;
 }
 
 std::size_t QuickActionCall::on_header(char* data, std::size_t size, std::size_t n, void* self) {
@@ -171,8 +156,14 @@ RawAnswer QuickActionCall::take_answer() {
     }
     answer.status = status_;
     answer.content_type = std::move(content_type_);
-    answer.body = std::move(response_);
-    if (code != CURLE_OK) answer.body_error = description;
+    answer.body = std::move(sink_.body());
+    if (sink_.over_cap()) {
+        // A refusal keeps the start of its body (far more than any refusal text shows); an answer
+        // past its cap is not read as its record at all.
+        if (sink_.success()) answer.body_error = "answer body is larger than " + std::to_string(sink_.cap()) + " bytes";
+    } else if (code != CURLE_OK) {
+        answer.body_error = description;
+    }
     return answer;
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@
 
 #include "cloud/proxy_client.hpp"
 #include "cloud/record_io.hpp"
+#include "common/http.hpp"
 #include "common/result.hpp"
 
 namespace qorvel::cloud {
@@ -24,6 +26,12 @@ enum class RefusalForm {
     Plain,           // "프록시 에러 {status}: {body}"
     ImageTranslate,  // the body read as ProxyError: three forms
 };
+
+// Answers are read whole, but never past these: no real answer comes near either, and a
+// refusal shows at most its first 400 characters. A larger answer fails as unreadable
+// ("응답 파싱 실패: {}"); a refusal's body is cut there.
+inline constexpr std::uint64_t kAnswerCap = 256ull << 20;
+inline constexpr std::uint64_t kRefusalBodyCap = 1ull << 20;
 
 struct OperationRules {
     std::chrono::milliseconds timeout;
@@ -59,7 +67,6 @@ public:
 
 private:
     QuickActionCall() = default;
-    static std::size_t on_body(char* data, std::size_t size, std::size_t n, void* self);
     static std::size_t on_header(char* data, std::size_t size, std::size_t n, void* self);
 
     CURL* easy_ = nullptr;
@@ -68,7 +75,7 @@ private:
     std::string url_;
     std::string secrets_[2];  // texts that must never appear in an error text
     char error_[CURL_ERROR_SIZE] = {};
-    std::string response_;
+    http::BodySink sink_{kAnswerCap, kRefusalBodyCap};
     long status_ = 0;
     bool headers_complete_ = false;
     std::optional<std::string> content_type_;

@@ -2,6 +2,7 @@
 // API key. It uses no cloud proxy, token or user language.
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,31 +10,15 @@
 #include <nlohmann/json.hpp>
 
 #include "cloud/http_text.hpp"
+#include "common/http.hpp"
 #include "common/settings.hpp"
 #include "tools/commands.hpp"
 
 namespace qorvel::tools {
 namespace {
 
-struct Exchange {
-    CURL* curl = nullptr;
-    long status = 0;
-    bool refused = false;  // a status outside 200..299: the body is not read
-    std::string body;
-};
-
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* exchange = static_cast<Exchange*>(user);
-    if (exchange->body.empty() && !exchange->refused) {
-        curl_easy_getinfo(exchange->curl, CURLINFO_RESPONSE_CODE, &exchange->status);
-        if (exchange->status < 200 || exchange->status > 299) {
-            exchange->refused = true;
-            return 0;  // stop the transfer here
-        }
-    }
-    exchange->body.append(data, size * count);
-    return size * count;
-}
+// The largest answer read; no real one comes near it.
+constexpr std::uint64_t kAnswerCap = 256ull << 20;
 
 // libcurl's description of a failure, never holding the address or the key: its detailed text
 // often names the host or the whole address, so that one is used only when it names neither.
@@ -85,11 +70,9 @@ Result<JsonText> generate_chat_command(const CommandArgs& args, CommandContext&)
     QV_TRY(std::string tier, args.string("modelTier"));
     if (api_key.empty()) return err("API Key is missing");
 
-    CURL* curl = curl_easy_init();
-    if (!curl) return err("Network Error: could not create the HTTP client");
     const std::string model = tier == "PRO" ? "gemini-3-pro-preview" : "gemini-3-flash-preview";
     // The key is escaped as a query value, so that no key can change which address is asked.
-    char* escaped = curl_easy_escape(curl, api_key.data(), static_cast<int>(api_key.size()));
+    char* escaped = curl_easy_escape(nullptr, api_key.data(), static_cast<int>(api_key.size()));
     const std::string key_in_query = escaped ? escaped : "";
     curl_free(escaped);
     const std::string base = settings().gemini_base;
@@ -102,39 +85,40 @@ Result<JsonText> generate_chat_command(const CommandArgs& args, CommandContext&)
     request["contents"] = nlohmann::json::array({content});
     const std::string body = request.dump();
 
-    Exchange exchange;
-    exchange.curl = curl;
     char detail[CURL_ERROR_SIZE] = {0};
+    http::Easy handle = http::open_handle(url, detail);
+    if (!handle) return err("Network Error: could not create the HTTP client");
+    CURL* curl = handle.get();
+    // A refusal's body is not read: the transfer stops at its first byte.
+    http::BodySink sink(kAnswerCap, 0);
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    sink.attach(curl);
     const CURLcode code = curl_easy_perform(curl);
-    if (!exchange.refused) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &exchange.status);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    handle.reset();
 
     const std::vector<std::string> secrets = {url, base, host_of(base), api_key, key_in_query};
-    if (exchange.status == 0) return err("Network Error: " + describe_failure(code, detail, secrets));
-    if (exchange.status < 200 || exchange.status > 299)
-        return err("API Error: " + cloud::status_text(exchange.status) + " (Check API Key)");
+    if (status == 0) return err("Network Error: " + describe_failure(code, detail, secrets));
+    if (status < 200 || status > 299) return err("API Error: " + cloud::status_text(status) + " (Check API Key)");
+    if (sink.over_cap())
+        return err("error decoding response body: the answer is larger than " + std::to_string(kAnswerCap) + " bytes");
     if (code != CURLE_OK) return err(describe_failure(code, detail, secrets));
+    const std::string& answer_body = sink.body();
 
     // The JSON library skips a leading byte-order mark and stops at a NUL byte; JSON text holds
     // neither.
-    if (exchange.body.starts_with("\xEF\xBB\xBF"))
+    if (answer_body.starts_with("\xEF\xBB\xBF"))
         return err("error decoding response body: expected value at line 1 column 1");
-    if (const auto nul = exchange.body.find('\0'); nul != std::string::npos)
+    if (const auto nul = answer_body.find('\0'); nul != std::string::npos)
         return err("error decoding response body: unexpected NUL byte at offset " + std::to_string(nul));
     nlohmann::json answer;
     try {
-        answer = nlohmann::json::parse(exchange.body);
+        answer = nlohmann::json::parse(answer_body);
     } catch (const nlohmann::json::parse_error& e) {
         std::string what = e.what();
         // Drop the library's "[json.exception.parse_error.101] " tag.

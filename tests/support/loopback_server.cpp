@@ -365,12 +365,27 @@ void LoopbackServer::serve(int fd) {
         if (answer.chunked) {
             out += "Transfer-Encoding: chunked\r\n";
         } else if (!has_length) {
-            out += "Content-Length: " + std::to_string(answer.declared_length.value_or(answer.body.size())) + "\r\n";
+            out += "Content-Length: " +
+                   std::to_string(answer.declared_length.value_or(answer.body.size() * answer.repeat)) + "\r\n";
         }
         bool close_after = answer.close || client_closes || answer.declared_length.has_value();
         if (close_after) out += "Connection: close\r\n";
         out += "\r\n";
         bool head_only = request.method == "HEAD";
+        if (answer.repeat > 1 && !head_only) {
+            if (!send_all(fd, out)) break;
+            std::string part = answer.body;
+            if (answer.chunked) {
+                char size[32];
+                std::snprintf(size, sizeof size, "%zx\r\n", answer.body.size());
+                part = std::string(size) + answer.body + "\r\n";
+            }
+            bool sent = true;
+            for (std::uint64_t i = 0; sent && i < answer.repeat; ++i) sent = send_all(fd, part);
+            if (sent && answer.chunked) sent = send_all(fd, "0\r\n\r\n");
+            if (!sent || close_after) break;
+            continue;
+        }
         std::size_t half = answer.body.size() / 2;
         std::string_view first(answer.body.data(), half);
         std::string_view second(answer.body.data() + half, answer.body.size() - half);

@@ -69,6 +69,9 @@ struct ScriptedAnswer {
     // Announce this Content-Length but send only `body`, then close: a truncated answer.
     std::optional<std::size_t> declared_length;
     bool chunked = false;  // Transfer-Encoding: chunked, the body in two chunks
+    // Send the body this many times in a row (chunked: one chunk each), for a large answer that
+    // the server never holds whole. Above 1, delays and resets do not apply.
+    std::uint64_t repeat = 1;
     bool close = false;    // close the connection after this answer
 
     // Shorthands.
