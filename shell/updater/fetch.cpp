@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+#include "common/http.hpp"
 #include "common/settings.hpp"
 #include "shell/updater/updater.hpp"
 
@@ -12,78 +13,83 @@ namespace qorvel::updater {
 namespace {
 
 constexpr size_t kMaxFeedBytes = 1 << 20;
+constexpr int kMaxRedirects = 5;
 
-struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-using Curl = std::unique_ptr<CURL, CurlDeleter>;
-
-// One GET into memory. Progress events go out only for a successful (2xx) answer.
-struct Transfer {
-    std::string body;
-    uint64_t limit = 0;
+// What a GET left behind: its last answer's status, the body of a success, libcurl's outcome.
+struct Answer {
+    CURLcode code = CURLE_OK;
+    std::string failure;  // libcurl's description when code is not CURLE_OK
+    long status = 0;
     bool over_limit = false;
-    bool started = false;
-    const ProgressFn* progress = nullptr;
-    CURL* curl = nullptr;
+    std::string body;
     std::optional<uint64_t> announced;
-
-    bool success_status() const {
-        long code = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
-        return code >= 200 && code < 300;
-    }
-
-    void start() {
-        if (started) return;
-        started = true;
-        curl_off_t length = -1;
-        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        if (length >= 0) announced = static_cast<uint64_t>(length);
-        if (progress && *progress) (*progress)(DownloadEvent{DownloadEvent::Kind::Started, announced, 0});
-    }
-
-    static size_t on_data(char* data, size_t size, size_t count, void* self_ptr) {
-        auto* self = static_cast<Transfer*>(self_ptr);
-        size_t n = size * count;
-        // The body of an error answer is never read: drop it, so that a large error page is
-        // reported by its status and not as an oversized feed or package.
-        if (!self->success_status()) return n;
-        self->start();
-        if ((self->announced && *self->announced > self->limit) || self->body.size() + n > self->limit) {
-            self->over_limit = true;
-            return CURL_WRITEFUNC_ERROR;
-        }
-        self->body.append(data, n);
-        if (self->progress && *self->progress)
-            (*self->progress)(DownloadEvent{DownloadEvent::Kind::Progress, std::nullopt, n});
-        return n;
-    }
 };
 
-Curl make_request(const std::string& url, const UpdaterConfig& config, char* error_buffer) {
-    Curl curl(curl_easy_init());
-    if (!curl) return curl;
-    CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    // An https address may only redirect to https: no downgrade on the way.
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, url.starts_with("https://") ? "https" : "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, config.connect_timeout_seconds);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, config.stall_timeout_seconds);
-    std::string agent = "Qorvel/" + config.current_version;
-    curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());  // copied by libcurl
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Transfer::on_data);
-    return curl;
-}
+bool is_redirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
-std::string curl_failure(CURLcode code, const char* error_buffer) {
-    return error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
+// One GET into memory, at most `limit` bytes of a successful (2xx) body; the body of any other
+// answer is not read. Redirects are followed here, one hop at a time and at most five, so that
+// every address on the way is checked as the first one was: https, or plain http to this
+// machine, and never from https back to plain http. Progress events go out only for a
+// successful answer's body. Failures start with `failed` ("update check failed: ").
+Result<Answer> get(std::string url, const UpdaterConfig& config, uint64_t limit, long total_timeout,
+                   const char* accept, const ProgressFn* progress, const std::string& failed) {
+    const std::string agent = "Qorvel/" + config.current_version;
+    for (int hop = 0;; ++hop) {
+        char error_buffer[CURL_ERROR_SIZE] = {};
+        http::Easy curl = http::open_handle(url, error_buffer);
+        if (!curl) return err(failed + "cannot start the HTTP client");
+        CURL* c = curl.get();
+        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, config.connect_timeout_seconds);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, config.stall_timeout_seconds);
+        if (total_timeout > 0) curl_easy_setopt(c, CURLOPT_TIMEOUT, total_timeout);
+        curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
+        curl_slist* headers = accept ? curl_slist_append(nullptr, accept) : nullptr;
+        if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+
+        http::BodySink sink(limit, 0);
+        bool started = false;
+        if (progress && *progress) {
+            sink.on_success_part = [&](size_t n) {
+                if (!started) {
+                    started = true;
+                    (*progress)(DownloadEvent{DownloadEvent::Kind::Started, sink.announced(), 0});
+                }
+                (*progress)(DownloadEvent{DownloadEvent::Kind::Progress, std::nullopt, n});
+                return true;
+            };
+        }
+        sink.attach(c);
+        Answer answer;
+        answer.code = curl_easy_perform(c);
+        curl_slist_free_all(headers);
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
+
+        char* location = nullptr;
+        if (is_redirect(answer.status) && curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+            location) {
+            std::string next = location;
+            if (hop == kMaxRedirects) return err(failed + "more than " + std::to_string(kMaxRedirects) + " redirects");
+            if (!allowed_address(next)) return err(failed + "redirected to an address that is not https: " + next);
+            if (url.starts_with("https://") && !next.starts_with("https://"))
+                return err(failed + "redirected from https to plain http: " + next);
+            url = std::move(next);
+            continue;
+        }
+        if (answer.code != CURLE_OK)
+            answer.failure = error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(answer.code));
+        const bool success = answer.status >= 200 && answer.status < 300;
+        answer.over_limit = sink.over_cap() && success;
+        curl_off_t length = -1;
+        curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length >= 0) answer.announced = static_cast<uint64_t>(length);
+        answer.body = std::move(sink.body());
+        if (!success && answer.status != 0) answer.code = CURLE_OK;  // a refusal's body is never read
+        if (answer.code == CURLE_OK && success && progress && *progress && !started)
+            (*progress)(DownloadEvent{DownloadEvent::Kind::Started, answer.announced, 0});  // an empty body
+        return answer;
+    }
 }
 
 }  // namespace
@@ -103,49 +109,27 @@ Result<UpdaterConfig> default_config(std::string current_version) {
 
 Result<std::optional<UpdateInfo>> check_for_update(const UpdaterConfig& config) {
     if (!allowed_address(config.feed_url)) return err("update feed address is not https: " + config.feed_url);
-    char error_buffer[CURL_ERROR_SIZE] = {};
-    Curl curl = make_request(config.feed_url, config, error_buffer);
-    if (!curl) return err("update check failed: cannot start the HTTP client");
-    Transfer transfer;
-    transfer.limit = kMaxFeedBytes;
-    transfer.curl = curl.get();
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, config.feed_timeout_seconds);
-    curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
-    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
-    CURLcode code = curl_easy_perform(curl.get());
-    curl_slist_free_all(headers);
-    if (transfer.over_limit) return err("update feed is too large");
-    if (code != CURLE_OK) return err("update check failed: " + curl_failure(code, error_buffer));
-    long status = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status >= 300) return err("update feed answered HTTP " + std::to_string(status));
-    return parse_feed(transfer.body, config.current_version);
+    QV_TRY(Answer answer, get(config.feed_url, config, kMaxFeedBytes, config.feed_timeout_seconds,
+                              "Accept: application/json", nullptr, "update check failed: "));
+    if (answer.over_limit) return err("update feed is too large");
+    if (answer.code != CURLE_OK) return err("update check failed: " + answer.failure);
+    if (answer.status < 200 || answer.status >= 300) return err("update feed answered HTTP " + std::to_string(answer.status));
+    return parse_feed(answer.body, config.current_version);
 }
 
 Result<std::string> download_package(const UpdateInfo& update, const UpdaterConfig& config,
                                      const ProgressFn& progress) {
     if (!allowed_address(update.url)) return err("update download address is not https: " + update.url);
-    char error_buffer[CURL_ERROR_SIZE] = {};
-    Curl curl = make_request(update.url, config, error_buffer);
-    if (!curl) return err("update download failed: cannot start the HTTP client");
-    Transfer transfer;
-    transfer.limit = config.max_package_bytes;
-    transfer.curl = curl.get();
-    transfer.progress = &progress;
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
-    CURLcode code = curl_easy_perform(curl.get());
-    if (transfer.over_limit) return err("update package is larger than " + std::to_string(config.max_package_bytes) + " bytes");
-    if (code == CURLE_PARTIAL_FILE) return err("update download was cut off: " + curl_failure(code, error_buffer));
-    if (code != CURLE_OK) return err("update download failed: " + curl_failure(code, error_buffer));
-    long status = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200 || status >= 300) return err("update download answered HTTP " + std::to_string(status));
-    if (transfer.announced && *transfer.announced != transfer.body.size())
-        return err("update download was cut off");
-    transfer.start();  // an empty body still starts before it finishes
+    QV_TRY(Answer answer,
+           get(update.url, config, config.max_package_bytes, 0, nullptr, &progress, "update download failed: "));
+    if (answer.over_limit) return err("update package is larger than " + std::to_string(config.max_package_bytes) + " bytes");
+    if (answer.code == CURLE_PARTIAL_FILE) return err("update download was cut off: " + answer.failure);
+    if (answer.code != CURLE_OK) return err("update download failed: " + answer.failure);
+    if (answer.status < 200 || answer.status >= 300)
+        return err("update download answered HTTP " + std::to_string(answer.status));
+    if (answer.announced && *answer.announced != answer.body.size()) return err("update download was cut off");
     if (progress) progress(DownloadEvent{DownloadEvent::Kind::Finished, std::nullopt, 0});
-    return std::move(transfer.body);
+    return std::move(answer.body);
 }
 
 Status download_and_install(const UpdateInfo& update, const UpdaterConfig& config, const ProgressFn& progress) {
@@ -153,6 +137,7 @@ Status download_and_install(const UpdateInfo& update, const UpdaterConfig& confi
     if (update.signature.find_first_not_of(" \t\r\n") == std::string::npos) return err("update signature is missing");
     QV_TRY(std::string package, download_package(update, config, progress));
     QV_TRY_STATUS(verify_signature(package, update.signature, config.pubkey));
+    QV_TRY_STATUS(check_signed_version(update.signature, update.version, config.current_version));
     return install_package(package, config.target);
 }
 

@@ -132,4 +132,30 @@ Status verify_signature(std::string_view package, std::string_view signature_tex
     return {};
 }
 
+Status check_signed_version(std::string_view signature_text, std::string_view offered,
+                            std::string_view running) {
+    QV_TRY(Signature sig, read_signature(signature_text));
+    std::optional<std::string_view> version;
+    std::string_view words = sig.trusted_comment;
+    while (!words.empty()) {
+        const size_t start = words.find_first_not_of(" \t");
+        if (start == std::string_view::npos) break;
+        words.remove_prefix(start);
+        const std::string_view word = words.substr(0, words.find_first_of(" \t"));
+        words.remove_prefix(word.size());
+        if (!word.starts_with("version:")) continue;
+        if (version) return err("update signature's trusted comment names more than one version");
+        version = word.substr(8);
+    }
+    if (!version || version->empty()) return err("update signature's trusted comment names no version");
+    if (*version != offered)
+        return err("update was signed as version " + std::string(*version) + ", not the offered " + std::string(offered));
+    auto order = compare_versions(*version, running);
+    if (!order) return err("update signature's trusted comment: " + order.error());
+    if (*order <= 0)
+        return err("update was signed as version " + std::string(*version) + ", which is not newer than " +
+                   std::string(running));
+    return {};
+}
+
 }  // namespace qorvel::updater

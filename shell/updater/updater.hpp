@@ -14,7 +14,12 @@
 //                                             required, the whole text of the package's
 //                                             minisign .minisig file
 //   }
-// Other keys are ignored. An update is offered only when "version" is newer than ours.
+// Other keys are ignored. An update is offered only when "version" is newer than ours. The
+// signature's trusted comment names the signed release as one word "version:X" (for example
+// `minisign -S -t "qorvel version:2.1.11" -m qorvel`); a package is installed only when X is the
+// offered version and newer than ours. Redirects of the feed and the package are followed, at most
+// five, each address checked like the first (https, or plain http to this machine; never from
+// https back to http).
 //
 // The public key setting (update_pubkey) is the Base64 of the whole text of the minisign .pub
 // file (its "untrusted comment:" line and its key line); the bare key line ("RW...") is accepted
@@ -81,6 +86,12 @@ Result<std::optional<UpdateInfo>> parse_feed(std::string_view body, std::string_
 // Checks that `package` carries a valid signature by the key of `pubkey_setting`.
 Status verify_signature(std::string_view package, std::string_view signature_text,
                         std::string_view pubkey_setting);
+
+// Checks the version that the trusted comment of a .minisig text carries as one word
+// "version:X" (call after verify_signature, which proves the comment is ours): X must be the
+// offered version, exactly, and newer than the running one. So a package signed for another
+// release, an older one above all, is never installed from a feed that offers it as new.
+Status check_signed_version(std::string_view signature_text, std::string_view offered, std::string_view running);
 
 // Replaces `target` with `package`: written beside it, flushed, renamed over it; the old file's
 // permission bits are kept. On failure the old file is untouched.

@@ -21,9 +21,10 @@ public:
 
     // A new key pair named `name`.
     TestKey make_key(const std::string& name);
-    // The .minisig text for `bytes`, pre-hashed unless `legacy`.
+    // The .minisig text for `bytes`, pre-hashed unless `legacy`. The default trusted comment
+    // names 2.1.11, the release the update tests offer.
     std::string sign(const TestKey& key, const std::string& bytes, bool legacy = false,
-                     const std::string& trusted_comment = "qorvel test build");
+                     const std::string& trusted_comment = "qorvel test build version:2.1.11");
 
 private:
     std::filesystem::path dir_;

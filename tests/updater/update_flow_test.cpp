@@ -256,6 +256,88 @@ TEST_F(UpdateFlowTest, StalledDownloadTimesOut) {
     expect_old_program_untouched();
 }
 
+TEST_F(UpdateFlowTest, PackagesSignedForAnotherReleaseAreRefused) {
+    // Each package is validly signed with our key; only the release its trusted comment names
+    // differs from the offered 2.1.11 (running: 2.1.10).
+    const std::pair<std::string, std::string> cases[] = {
+        {"qorvel version:2.1.9", "update was signed as version 2.1.9, not the offered 2.1.11"},
+        {"qorvel version:2.1.10", "update was signed as version 2.1.10, not the offered 2.1.11"},
+        {"qorvel version:2.1.12", "update was signed as version 2.1.12, not the offered 2.1.11"},
+        {"qorvel test build", "update signature's trusted comment names no version"},
+        {"version: 2.1.11", "update signature's trusted comment names no version"},
+        {"version:2.1.11 version:2.1.9", "update signature's trusted comment names more than one version"},
+    };
+    for (const auto& [comment, error] : cases) {
+        offer(folder_->sign(*ours_, new_program_, false, comment));
+        serve_package(ScriptedAnswer::text(200, new_program_, "application/octet-stream"));
+        auto status = download_and_install(checked(), config_, {});
+        ASSERT_FALSE(status.ok()) << comment;
+        EXPECT_EQ(status.error(), error) << comment;
+        expect_old_program_untouched();
+    }
+
+    // An old package offered as new from a feed that claims the running version is newer still.
+    config_.current_version = "2.1.11";
+    nlohmann::json feed = {{"version", "2.1.12"}, {"url", server_.url("/packages/qorvel")},
+                           {"signature", folder_->sign(*ours_, new_program_, false, "version:2.1.11")}};
+    server_.route("/updater/latest.json", ScriptedAnswer::json(200, feed.dump()));
+    auto status = download_and_install(checked(), config_, {});
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error(), "update was signed as version 2.1.11, not the offered 2.1.12");
+    expect_old_program_untouched();
+
+    // The same comment among other words, as minisign's own timestamped comments look.
+    config_.current_version = "2.1.10";
+    offer(folder_->sign(*ours_, new_program_, false, "timestamp:1765000000\tfile:qorvel version:2.1.11 hashed"));
+    auto good = download_and_install(checked(), config_, {});
+    ASSERT_TRUE(good.ok()) << good.error();
+    EXPECT_EQ(read_file(program_), new_program_);
+}
+
+ScriptedAnswer redirect_to(const std::string& location) {
+    ScriptedAnswer answer = ScriptedAnswer::text(302, "moved");
+    answer.headers.push_back({"Location", location});
+    return answer;
+}
+
+TEST_F(UpdateFlowTest, EveryRedirectHopIsCheckedLikeTheFirstAddress) {
+    // Within this machine a redirect is followed, for the feed and for the package.
+    offer(folder_->sign(*ours_, new_program_));
+    config_.feed_url = server_.url("/moved/latest.json");
+    server_.route("/moved/latest.json", redirect_to(server_.url("/updater/latest.json")));
+    UpdateInfo update = checked();
+    update.url = server_.url("/moved/qorvel");
+    server_.route("/moved/qorvel", redirect_to("/packages/qorvel"));
+    serve_package(ScriptedAnswer::text(200, new_program_, "application/octet-stream"));
+    auto status = download_and_install(update, config_, {});
+    ASSERT_TRUE(status.ok()) << status.error();
+    EXPECT_EQ(read_file(program_), new_program_);
+
+    // A hop out of loopback over plain http is refused before it is asked; so is a sixth hop.
+    server_.clear_requests();
+    server_.route("/moved/latest.json", redirect_to("http://198.51.100.7/updater/latest.json"));
+    auto away = check_for_update(config_);
+    ASSERT_FALSE(away.ok());
+    EXPECT_EQ(away.error(), "update check failed: redirected to an address that is not https: "
+                            "http://198.51.100.7/updater/latest.json");
+    server_.route("/moved/qorvel", redirect_to("http://user@localhost.example/qorvel"));
+    auto package = download_package(update, config_, {});
+    ASSERT_FALSE(package.ok());
+    EXPECT_EQ(package.error(), "update download failed: redirected to an address that is not https: "
+                               "http://user@localhost.example/qorvel");
+
+    for (int i = 0; i < 6; ++i) server_.route("/hop/" + std::to_string(i), redirect_to("/hop/" + std::to_string(i + 1)));
+    server_.route("/hop/6", ScriptedAnswer::text(200, new_program_));
+    update.url = server_.url("/hop/1");  // five hops to /hop/6
+    auto five = download_package(update, config_, {});
+    ASSERT_TRUE(five.ok()) << five.error();
+    EXPECT_EQ(*five, new_program_);
+    update.url = server_.url("/hop/0");  // six
+    auto six = download_package(update, config_, {});
+    ASSERT_FALSE(six.ok());
+    EXPECT_EQ(six.error(), "update download failed: more than 5 redirects");
+}
+
 TEST(InstallPackage, ReplacesTheFileBehindALinkAndRefusesOddTargets) {
     char tmpl[] = "/tmp/qv-install-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
