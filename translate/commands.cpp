@@ -103,11 +103,23 @@ Result<JsonText> translate_image_regions_command(const CommandArgs& args, Comman
     print_line("[PartialRetrans] 전체 이미지 " + std::to_string(image.width) + "x" + std::to_string(image.height) +
                ", regions=" + std::to_string(regions.size()));
 
-    // Every crop is made before the first request goes out.
+    // Every crop is made before the first request goes out, so together they are held to the
+    // decoding memory limit, counted as RGBA pixels before any is made.
+    std::vector<CropRect> rects;
+    rects.reserve(regions.size());
+    std::uint64_t crop_bytes = 0;
+    for (const auto& region : regions) {
+        rects.push_back(clamp_region(region, image.width, image.height));
+        crop_bytes += std::uint64_t{rects.back().w} * rects.back().h * 4;
+    }
+    if (crop_bytes > kImageDecodeLimit)
+        return err("선택된 영역이 너무 큽니다: 잘라낸 영역의 합계 " + std::to_string(crop_bytes) + " bytes가 한도 " +
+                   std::to_string(kImageDecodeLimit) + " bytes를 넘습니다");
+
     std::vector<cloud::RegionJob> calls;
     calls.reserve(regions.size());
     for (std::size_t i = 0; i < regions.size(); ++i) {
-        const CropRect rect = clamp_region(regions[i], image.width, image.height);
+        const CropRect& rect = rects[i];
         if (rect.w == 0 || rect.h == 0) {
             print_line("[PartialRetrans] region " + std::to_string(i) + " 건너뜀 (영역 크기 0)");
             continue;
