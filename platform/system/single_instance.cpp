@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace qorvel::platform::system {
 
@@ -144,12 +146,21 @@ bool hand_over(const std::string& socket_path, const HandOff& mine) {
     Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd.valid()) return false;
     auto deadline = Clock::now() + kConnectTimeout;
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
-        if (errno != EINPROGRESS && errno != EAGAIN) return false;
+    // A full queue of the running instance's socket refuses at once (EAGAIN): wait for room, within
+    // the same limit, rather than start a second instance.
+    while (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) {
+            if (Clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        if (errno != EINPROGRESS) return false;
         if (!wait_ready(fd.get(), POLLOUT, deadline)) return false;
         int so_error = 0;
         socklen_t len = sizeof so_error;
         if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &so_error, &len) != 0 || so_error != 0) return false;
+        break;
     }
     if (!peer_is_us(fd.get())) return false;  // never hand our arguments to another user
     std::string frame = encode_hand_off(mine);
@@ -175,6 +186,15 @@ struct SingleInstance::Impl {
     };
     // Senders beyond this many waiting get no receipt and go on as ordinary instances.
     static constexpr size_t kMaxWaiting = 32;
+    // Connections being read at once; one more pushes out the one that has waited longest.
+    static constexpr size_t kMaxReading = 16;
+
+    // A connection whose frame is still arriving.
+    struct Reading {
+        Fd peer;
+        Clock::time_point deadline;
+        std::string frame;
+    };
 
     Fd lock;
     Fd listener;
@@ -187,15 +207,35 @@ struct SingleInstance::Impl {
     std::deque<Delivery> waiting;
     bool stopping = false;
 
+    // Every connection is polled together with the listener, each with its own deadline, so an
+    // idle or slow client never delays another's receipt.
     void serve() {
+        std::deque<Reading> reading;  // oldest first
+        std::vector<pollfd> fds;
         while (true) {
-            pollfd fds[2] = {{listener.get(), POLLIN, 0}, {wake_read.get(), POLLIN, 0}};
-            int n = ::poll(fds, 2, -1);
+            const auto now = Clock::now();
+            while (!reading.empty() && reading.front().deadline <= now) reading.pop_front();
+            int timeout = -1;
+            for (const auto& r : reading) {
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(r.deadline - now).count() + 1;
+                if (timeout < 0 || left < timeout) timeout = static_cast<int>(left);
+            }
+            fds.assign({{listener.get(), POLLIN, 0}, {wake_read.get(), POLLIN, 0}});
+            for (const auto& r : reading) fds.push_back({r.peer.get(), POLLIN, 0});
+            int n = ::poll(fds.data(), fds.size(), timeout);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 return;
             }
             if (fds[1].revents) return;
+            // Read what has arrived; a connection that is done (acknowledged, refused or gone)
+            // leaves the list.
+            std::deque<Reading> still;
+            for (size_t i = 0; i < reading.size(); ++i) {
+                if (fds[i + 2].revents && !read_more(reading[i])) continue;
+                still.push_back(std::move(reading[i]));
+            }
+            reading = std::move(still);
             if (!(fds[0].revents & POLLIN)) continue;
             Fd peer(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
             if (!peer.valid()) {
@@ -204,30 +244,48 @@ struct SingleInstance::Impl {
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 continue;
             }
-            serve_one(std::move(peer));
+            if (!peer_is_us(peer.get())) continue;
+            if (reading.size() >= kMaxReading) reading.pop_front();
+            reading.push_back({std::move(peer), Clock::now() + kReadTimeout, {}});
         }
     }
 
-    // Reads one frame and acknowledges it at once, so that the sender knows it has handed off
-    // even while an earlier hand-off keeps the callback busy.
-    void serve_one(Fd peer) {
-        int fd = peer.get();
-        if (!peer_is_us(fd)) return;
-        auto deadline = Clock::now() + kReadTimeout;
-        char header[8];
-        if (!read_exact(fd, header, sizeof header, deadline)) return;
-        if (read_u32(header) != kHandOffTag) return;
-        uint32_t body_length = read_u32(header + 4);
-        if (body_length > kMaxHandOffFrame - 8) return;
-        std::string frame(header, sizeof header);
-        frame.resize(8 + body_length);
-        if (!read_exact(fd, frame.data() + 8, body_length, deadline)) return;
-        auto hand_off = decode_hand_off(frame);
+    // Reads what the peer has sent. False when the connection is done with: its frame was read
+    // and acknowledged (the peer then waits in `waiting`), or it was malformed, cut off or closed.
+    bool read_more(Reading& r) {
+        char buffer[4096];
+        while (true) {
+            size_t want = sizeof buffer;
+            if (r.frame.size() >= 8) {
+                const uint32_t body_length = read_u32(r.frame.data() + 4);
+                want = std::min<size_t>(want, 8 + size_t{body_length} - r.frame.size());
+            } else {
+                want = 8 - r.frame.size();
+            }
+            ssize_t n = ::recv(r.peer.get(), buffer, want, MSG_DONTWAIT);
+            if (n == 0) return false;
+            if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+            r.frame.append(buffer, static_cast<size_t>(n));
+            if (r.frame.size() == 8) {
+                if (read_u32(r.frame.data()) != kHandOffTag) return false;
+                if (read_u32(r.frame.data() + 4) > kMaxHandOffFrame - 8) return false;
+            }
+            if (r.frame.size() >= 8 && r.frame.size() == 8 + size_t{read_u32(r.frame.data() + 4)}) {
+                acknowledge(std::move(r));
+                return false;
+            }
+        }
+    }
+
+    // A whole frame: acknowledged at once, so that the sender knows it has handed off even while
+    // an earlier hand-off keeps the callback busy.
+    void acknowledge(Reading r) {
+        auto hand_off = decode_hand_off(r.frame);
         if (!hand_off) return;
         std::lock_guard guard(mutex);
         if (stopping || waiting.size() >= kMaxWaiting) return;
-        if (!write_all(fd, kReceived, Clock::now() + kReadTimeout)) return;
-        waiting.push_back({std::move(peer), std::move(hand_off).value()});
+        if (!write_all(r.peer.get(), kReceived, Clock::now() + kReadTimeout)) return;
+        waiting.push_back({std::move(r.peer), std::move(hand_off).value()});
         queued.notify_one();
     }
 

@@ -66,6 +66,9 @@ public:
     // sender gets a receipt as soon as its frame is read (also while an earlier hand-off is still
     // being handled) and a last word when the callback has returned; it waits for that (up to ten
     // seconds) before it ends. Frames from other users and malformed frames are dropped.
+    // Connections are read together, each within two seconds of its arrival and at most 16 at
+    // once (a newer one pushes out the one that has waited longest), so an idle or slow client
+    // never delays another's receipt.
     void start_listening(std::function<void(HandOff)> on_hand_off);
 
     // The paths in use (for diagnostics and tests).

@@ -366,6 +366,32 @@ TEST_F(SingleInstanceTest, MalformedFramesAreDroppedAndTheListenerGoesOn) {
     EXPECT_EQ(inbox.items().at(0).args, (std::vector<std::string>{"/q", "ok"}));
 }
 
+TEST_F(SingleInstanceTest, IdleAndSlowClientsNeverDelayALaterStartsReceipt) {
+    Inbox inbox;
+    auto running = primary(inbox);
+    ASSERT_TRUE(running);
+
+    // Two clients that connect and say nothing, and one that sends half a frame and stops.
+    std::vector<int> idle = {connect_raw(), connect_raw(), connect_raw()};
+    for (int fd : idle) ASSERT_GE(fd, 0);
+    const std::string frame = encode_hand_off(HandOff{"/w", {"/q", "slow"}});
+    ASSERT_EQ(::write(idle[2], frame.data(), frame.size() / 2), static_cast<ssize_t>(frame.size() / 2));
+    EXPECT_EQ(run_second_start({"/q", "first"}).status, kExitHandedOff);
+    ASSERT_TRUE(inbox.wait_for(1));
+
+    // Far more idle clients than are held at once: the oldest are pushed out, and a later start
+    // still gets its receipt.
+    for (int i = 0; i < 40; ++i) {
+        idle.push_back(connect_raw());
+        ASSERT_GE(idle.back(), 0);
+    }
+    EXPECT_EQ(run_second_start({"/q", "second"}).status, kExitHandedOff);
+    ASSERT_TRUE(inbox.wait_for(2));
+    EXPECT_EQ(inbox.items().at(0).args, (std::vector<std::string>{"/q", "first"}));
+    EXPECT_EQ(inbox.items().at(1).args, (std::vector<std::string>{"/q", "second"}));
+    for (int fd : idle) ::close(fd);
+}
+
 TEST_F(SingleInstanceTest, HandOffFromAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
     Inbox inbox;
