@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -28,8 +31,33 @@ std::string png_b64(std::uint32_t width, std::uint32_t height) {
     return base64_encode(*encode_png(image.view()));
 }
 
-test::Invocation invoke(const LoopbackServer& server, const std::string& name, const json& args) {
-    return test::run_invoke({"--cloud-base", server.base_url(), "--anon-key", kAnonKey}, name, args);
+test::Invocation invoke(const LoopbackServer& server, const std::string& name, const json& args,
+                        test::ArgsBy by = test::ArgsBy::CommandLine) {
+    return test::run_invoke({"--cloud-base", server.base_url(), "--anon-key", kAnonKey}, name, args, by);
+}
+
+// Arguments of real page size go in through standard input.
+test::Invocation invoke_large(const LoopbackServer& server, const std::string& name, const json& args) {
+    return invoke(server, name, args, test::ArgsBy::StandardInput);
+}
+
+std::string fixture_text(const std::string& name) {
+    std::ifstream in(std::string(QORVEL_SOURCE_DIR) + "/tests/common/fixtures/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A 16-bit P6 file of width x height whose pixel (x, y) has the samples (257x, 257y, 0xFFFF), so
+// that it decodes to (x, y, 255) for x, y below 256.
+std::string ppm16(std::uint32_t width, std::uint32_t height) {
+    std::string file = "P6 " + std::to_string(width) + " " + std::to_string(height) + " 65535\n";
+    file.reserve(file.size() + std::size_t{width} * height * 6);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (std::uint32_t v : {257 * (x % 256), 257 * (y % 256), 0xFFFFu}) {
+                file.push_back(static_cast<char>(v >> 8));
+                file.push_back(static_cast<char>(v & 0xFF));
+            }
+    return file;
 }
 
 json body_of(const test::RecordedRequest& request) { return json::parse(request.body); }
@@ -301,6 +329,134 @@ TEST(TranslateRegions, AnswersWhenEveryRegionFails) {
     EXPECT_EQ(run.lines[1], "[PartialRetrans] region 0 실패: " + failure);
     EXPECT_EQ(run.lines[2], "[PartialRetrans] region 1 실패: " + failure);
     EXPECT_TRUE(matches(run.lines[3], R"(\[PartialRetrans\] \d+ms, 성공 0, 실패 2, patches 0)")) << run.lines[3];
+}
+
+// ---- large and hostile page images ------------------------------------------------------------
+
+TEST(TranslateImage, TakesAPageImageLargerThanOneCommandLineArgument) {
+    LoopbackServer server;
+    server.route(kProxy, ScriptedAnswer::json(200, R"({"patches":[]})"));
+    // Noise does not compress: about 1 MB of Base64, far above the 128 KiB of one argument.
+    Image noise{600, 400, {}};
+    std::uint32_t state = 12345;
+    for (std::size_t i = 0; i < std::size_t{600} * 400; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise.rgba.insert(noise.rgba.end(), {std::uint8_t(state >> 24), std::uint8_t(state >> 16), std::uint8_t(state >> 8), 255});
+    }
+    const std::string image = base64_encode(*encode_png(noise.view()));
+    ASSERT_GT(image.size(), 512u * 1024);
+    auto run = invoke_large(server, "translate_image_b64", {{"imageB64", image}, {"targetLang", "KO"}});
+    ASSERT_TRUE(run.ok) << run.raw_stdout;
+    EXPECT_EQ(run.answer["width"], 600);
+    EXPECT_EQ(run.answer["height"], 400);
+    ASSERT_EQ(server.request_count(), 1u);
+    EXPECT_EQ(body_of(server.requests()[0])["image_base64"], image);
+}
+
+TEST(TranslateImage, SixteenBitPnmPagesDecodeWhole) {
+    LoopbackServer server;
+    server.route(kProxy, ScriptedAnswer::json(200, R"({"boxes":[]})"));
+    // 24 MB of samples: read with an 8-bit conversion this overran its buffer by as much again.
+    auto run = invoke_large(server, "detect_boxes_only", {{"imageB64", base64_encode(ppm16(2000, 2000))}});
+    ASSERT_TRUE(run.ok) << run.raw_stdout;
+    EXPECT_EQ(run.answer["width"], 2000);
+    EXPECT_EQ(run.answer["height"], 2000);
+    EXPECT_EQ(server.request_count(), 1u);
+}
+
+TEST(TranslateImage, RefusesAJpegWhoseDecodingBreaksTheMemoryLimit) {
+    LoopbackServer server;
+    server.route(kProxy, ScriptedAnswer::json(200, R"({"boxes":[],"patches":[]})"));
+    // The progressive 4:4:4 fixture with a frame header claiming 7500 x 7500: its 225 MB of
+    // pixels fit the limit, its coefficients beside them do not.
+    std::string jpeg = fixture_text("pattern_progressive.jpg");
+    const std::size_t sof = jpeg.find("\xFF\xC2");
+    ASSERT_NE(sof, std::string::npos);
+    for (std::size_t at : {sof + 5, sof + 7}) {
+        jpeg[at] = static_cast<char>(7500 >> 8);
+        jpeg[at + 1] = static_cast<char>(7500 & 0xFF);
+    }
+    for (const char* command : {"translate_image_b64", "detect_boxes_only", "translate_image_regions"}) {
+        auto run = invoke_large(server, command,
+                                {{"imageB64", base64_encode(jpeg)}, {"targetLang", "KO"},
+                                 {"regions", json::array({{{"x", 0}, {"y", 0}, {"w", 10}, {"h", 10}}})}});
+        EXPECT_FALSE(run.ok) << command;
+        EXPECT_EQ(run.error(), "이미지 로드 실패: image of 7500x7500 exceeds the decoding memory limit of 536870912 bytes")
+            << command;
+    }
+    EXPECT_EQ(server.request_count(), 0u);
+}
+
+TEST(TranslateRegions, CropsOfASixteenBitPnmCarryItsPixels) {
+    LoopbackServer server;
+    server.route(kProxy, ScriptedAnswer::json(200, R"({"patches":[]})"));
+    const json regions = json::array({{{"x", 1}, {"y", 2}, {"w", 3}, {"h", 2}}});
+    auto run = invoke_large(server, "translate_image_regions",
+                            {{"imageB64", base64_encode(ppm16(8, 6))}, {"regions", regions}, {"targetLang", "KO"}});
+    ASSERT_TRUE(run.ok) << run.raw_stdout;
+    ASSERT_EQ(server.request_count(), 1u);
+    Image crop = sent_image(server.requests()[0]);
+    ASSERT_EQ(crop.width, 3u);
+    ASSERT_EQ(crop.height, 2u);
+    for (std::uint32_t y = 0; y < 2; ++y)
+        for (std::uint32_t x = 0; x < 3; ++x) {
+            const std::uint8_t* p = crop.rgba.data() + (y * 3 + x) * 4;
+            EXPECT_EQ((std::array<int, 4>{p[0], p[1], p[2], p[3]}), (std::array<int, 4>{int(x + 1), int(y + 2), 255, 255}))
+                << x << "," << y;
+        }
+}
+
+TEST(TranslateRegions, RefusesCropsThatTogetherBreakTheMemoryLimit) {
+    LoopbackServer server;
+    server.route(kProxy, ScriptedAnswer::json(200, R"({"patches":[]})"));
+    // A 4000 x 4000 page (64 MB of pixels) and nine regions covering it: 576 MB of crops.
+    Image page{4000, 4000, std::vector<std::uint8_t>(std::size_t{4000} * 4000 * 4, 0xFF)};
+    const std::string image = base64_encode(*encode_png(page.view(), PngSpeed::Fast));
+    page = {};
+    json regions = json::array();
+    for (int i = 0; i < 9; ++i) regions.push_back({{"x", 0}, {"y", 0}, {"w", 1e9}, {"h", 1e9}});
+    auto run = invoke_large(server, "translate_image_regions", {{"imageB64", image}, {"regions", regions}, {"targetLang", "KO"}});
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.error(), "선택된 영역이 너무 큽니다: 잘라낸 영역의 합계 576000000 bytes가 한도 536870912 bytes를 넘습니다");
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"[PartialRetrans] 전체 이미지 4000x4000, regions=9"}));
+    EXPECT_EQ(server.request_count(), 0u);
+}
+
+// ---- answers of any size ------------------------------------------------------------------------
+
+TEST(CloudAnswers, StopBeingReadAtTheirCaps) {
+    LoopbackServer server;
+    const json page = {{"imageB64", png_b64(4, 4)}, {"targetLang", "KO"}, {"items", json::array()}};
+
+    // A success announcing 3 GB is refused once its headers are in, as unreadable.
+    ScriptedAnswer huge = ScriptedAnswer::json(200, R"({"patches":[)");
+    huge.declared_length = 3'000'000'000ull;
+    server.route(kProxy, huge);
+    auto run = invoke_large(server, "translate_image_b64", page);
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.error(), "응답 파싱 실패: answer body is larger than 268435456 bytes");
+
+    // A 300 MB refusal keeps its first MiB; the text of an operation that shows the body whole is
+    // that MiB decoded, the last character cut by the cap becoming U+FFFD.
+    std::string unit;
+    for (int i = 0; i < 349525; ++i) unit += "에";  // 1,048,575 bytes
+    ScriptedAnswer refusal = ScriptedAnswer::text(500, unit + "x", "text/plain; charset=utf-8");
+    refusal.chunked = true;
+    refusal.repeat = 300;
+    server.route(kProxy, refusal);
+    run = invoke_large(server, "pdf_text_translate", page);
+    EXPECT_FALSE(run.ok);
+    const std::string expected = "프록시 에러 500 Internal Server Error: " + unit + "x";
+    EXPECT_EQ(run.error().size(), expected.size());
+    EXPECT_TRUE(run.error() == expected) << run.error().substr(0, 200);
+
+    unit += "에";  // now the cap falls inside the last character of the first MiB
+    refusal.body = unit;
+    server.route(kProxy, refusal);
+    run = invoke_large(server, "pdf_text_translate", page);
+    const std::string cut = "프록시 에러 500 Internal Server Error: " + unit.substr(0, unit.size() - 3) + "\xEF\xBF\xBD";
+    EXPECT_EQ(run.error().size(), cut.size());
+    EXPECT_TRUE(run.error() == cut) << run.error().substr(run.error().size() - 20);
 }
 
 }  // namespace
