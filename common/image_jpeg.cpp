@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -104,9 +105,9 @@ bool jpeg_read_head(JpegRead* r, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-// Decodes every row to RGBA; row y goes to first + y * stride. A stride of 0 reads every row into
-// one row's memory (at `first`) and drops the pixels.
-bool jpeg_read_rows(JpegRead* r, std::uint8_t* first, std::size_t stride, long memory_left) {
+// Starts the decompression to RGBA under the memory left beside the result: this is where libjpeg
+// takes its whole-image buffers (a progressive file's coefficients), or refuses them.
+bool jpeg_start(JpegRead* r, long memory_left) {
     if (setjmp(r->errors.jump)) return false;
     r->info.mem->max_memory_to_use = memory_left;
     r->cmyk = r->info.jpeg_color_space == JCS_CMYK || r->info.jpeg_color_space == JCS_YCCK;
@@ -115,6 +116,13 @@ bool jpeg_read_rows(JpegRead* r, std::uint8_t* first, std::size_t stride, long m
     if (r->info.output_width != r->info.image_width || r->info.output_height != r->info.image_height ||
         r->info.output_components != 4)
         ERREXIT(&r->info, JERR_BAD_LIB_VERSION);
+    return true;
+}
+
+// Decodes every row; row y goes to first + y * stride. A stride of 0 reads every row into one
+// row's memory (at `first`) and drops the pixels.
+bool jpeg_read_rows(JpegRead* r, std::uint8_t* first, std::size_t stride) {
+    if (setjmp(r->errors.jump)) return false;
     while (r->info.output_scanline < r->info.output_height) {
         std::uint8_t* row = first + std::size_t{r->info.output_scanline} * stride;
         jpeg_read_scanlines(&r->info, &row, 1);
@@ -139,7 +147,7 @@ std::string jpeg_failure(const JpegRead& r) {
     return r.errors.message;
 }
 
-// Decodes into `first` (see jpeg_read_rows); the image's size on success.
+// Decodes into `into`, or without keeping the pixels when it is null; the image's size.
 Result<ImageSize> read_jpeg(std::span<const std::uint8_t> bytes, Image* into) {
     QV_TRY_STATUS(check_jpeg_segments(bytes));
     JpegRead r;
@@ -147,6 +155,9 @@ Result<ImageSize> read_jpeg(std::span<const std::uint8_t> bytes, Image* into) {
     const std::uint32_t width = r.info.image_width, height = r.info.image_height;
     QV_TRY_STATUS(check_size(Format::Jpeg, width, height));
     const std::uint64_t result_bytes = std::uint64_t{width} * height * 4;
+    // The result counts against the limit whether or not it is kept, so that measuring refuses
+    // what decoding would; it is taken only once libjpeg has its own buffers.
+    if (!jpeg_start(&r, static_cast<long>(kImageDecodeLimit - result_bytes))) return err(jpeg_failure(r));
     std::vector<std::uint8_t> row;
     std::uint8_t* first = nullptr;
     std::size_t stride = 0;
@@ -160,10 +171,7 @@ Result<ImageSize> read_jpeg(std::span<const std::uint8_t> bytes, Image* into) {
         row.resize(std::size_t{width} * 4);
         first = row.data();
     }
-    // The result counts against the limit whether or not it is kept, so that measuring refuses
-    // what decoding would.
-    const auto memory_left = static_cast<long>(kImageDecodeLimit - result_bytes);
-    if (!jpeg_read_rows(&r, first, stride, memory_left)) return err(jpeg_failure(r));
+    if (!jpeg_read_rows(&r, first, stride)) return err(jpeg_failure(r));
     return ImageSize{width, height};
 }
 

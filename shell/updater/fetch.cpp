@@ -14,6 +14,7 @@ namespace {
 
 constexpr size_t kMaxFeedBytes = 1 << 20;
 constexpr int kMaxRedirects = 5;
+constexpr uint64_t kMaxOtherBody = 64 << 10;
 
 // What a GET left behind: its last answer's status, the body of a success, libcurl's outcome.
 struct Answer {
@@ -28,7 +29,7 @@ struct Answer {
 bool is_redirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 // One GET into memory, at most `limit` bytes of a successful (2xx) body; the body of any other
-// answer is not read. Redirects are followed here, one hop at a time and at most five, so that
+// answer is dropped. Redirects are followed here, one hop at a time and at most five, so that
 // every address on the way is checked as the first one was: https, or plain http to this
 // machine, and never from https back to plain http. Progress events go out only for a
 // successful answer's body. Failures start with `failed` ("update check failed: ").
@@ -48,7 +49,9 @@ Result<Answer> get(std::string url, const UpdaterConfig& config, uint64_t limit,
         curl_slist* headers = accept ? curl_slist_append(nullptr, accept) : nullptr;
         if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
 
-        http::BodySink sink(limit, 0);
+        // Another answer's body is read no further than this (libcurl gives a redirect's address
+        // only once its answer has ended), and dropped.
+        http::BodySink sink(limit, kMaxOtherBody);
         bool started = false;
         if (progress && *progress) {
             sink.on_success_part = [&](size_t n) {
@@ -84,7 +87,7 @@ Result<Answer> get(std::string url, const UpdaterConfig& config, uint64_t limit,
         curl_off_t length = -1;
         curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         if (length >= 0) answer.announced = static_cast<uint64_t>(length);
-        answer.body = std::move(sink.body());
+        if (success) answer.body = std::move(sink.body());
         if (!success && answer.status != 0) answer.code = CURLE_OK;  // a refusal's body is never read
         if (answer.code == CURLE_OK && success && progress && *progress && !started)
             (*progress)(DownloadEvent{DownloadEvent::Kind::Started, answer.announced, 0});  // an empty body
