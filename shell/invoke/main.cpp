@@ -6,6 +6,7 @@
 //
 // With "-" the arguments are read from standard input, for arguments larger than the system lets
 // one command-line argument be (page images of real size).
+//
 // Standard output carries the command's own diagnostic lines, then one last line: `ok <json>` or
 // `err <json string>`. Exit status 0 when the command answered either way, 2 on a usage error.
 // --list prints one line per command that the dispatcher finds by its name: `NAME sync|async`.
