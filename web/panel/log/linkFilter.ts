@@ -22,3 +22,11 @@ export function shownHost(url: unknown): string | null {
   if (host === "") return null;
   return host.startsWith("www.") ? host.slice(4) : host;
 }
+
+/** A picture address a tile may load: a web image or an inline image, else null. */
+export function imageSrc(url: unknown): string | null {
+  if (typeof url !== "string") return null;
+  if (/^data:image\/[a-z0-9.+-]+;base64,/i.test(url)) return url;
+  const href = openableUrl(url);
+  return href !== null && /^https?:/.test(href) ? href : null;
+}

@@ -1,0 +1,39 @@
+import { memo, useRef } from "react";
+import { AlertCircle } from "lucide-react";
+import { useI18n } from "../../shell/I18nContext";
+import type { ChatMessage } from "./logSlice";
+import { logTexts } from "./logTexts";
+import { useScrollToEndOnChange } from "./useFrameEffects";
+
+const LogLine = memo(function LogLine({ text }: { text: string }) {
+  const failed = text.startsWith("❌");
+  return (
+    <div data-testid="log-line" className="flex gap-1 font-mono text-[11px] break-words whitespace-pre-wrap" style={{ color: "rgba(229,231,235,0.55)" }}>
+      {failed && <AlertCircle size={12} className="mt-[2px] shrink-0 text-red-400" data-testid="log-line-error" />}
+      <span className="min-w-0">{text}</span>
+    </div>
+  );
+});
+
+/** The status and error lines of the shown log, newest at the bottom. */
+export const LogBox = memo(function LogBox({ lines }: { lines: readonly ChatMessage[] }) {
+  const { uiLang } = useI18n();
+  const ref = useRef<HTMLDivElement>(null);
+  useScrollToEndOnChange(ref, lines.length, "auto");
+  return (
+    <div
+      ref={ref}
+      data-testid="log-box"
+      className="max-h-[140px] shrink-0 overflow-y-auto px-3 py-2 select-text"
+      style={{ borderTop: "1px solid rgba(255,255,255,0.08)", background: "rgba(0,0,0,0.18)" }}
+    >
+      <div data-testid="log-heading" className="mb-1 flex items-center gap-1 font-mono text-[10px] font-bold text-white/40">
+        <AlertCircle size={11} />
+        {logTexts(uiLang).logs(lines.length)}
+      </div>
+      {lines.map((m) => (
+        <LogLine key={m.id} text={m.content} />
+      ))}
+    </div>
+  );
+});

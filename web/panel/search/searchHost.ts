@@ -1,0 +1,49 @@
+// The search road's view of the page: the root store, plus what the work panel holds itself (its
+// busy flag and the pending entry's id) and the gate and capture it is given.
+import { invoke } from "../../shell/bridge";
+import type { AppStore } from "../../shell/store";
+import { deriveDocumentView } from "../../document/documentOps";
+import type { SearchHost } from "./searchRun";
+import { cropImageB64 } from "./cropImage";
+
+export interface PanelRunState {
+  setBusy(on: boolean): void;
+  pendingId(): string | null;
+  setPending(id: string | null): void;
+}
+
+export interface SearchHostOptions {
+  ensureSignedIn(): boolean;
+  liveCapture?: () => Promise<string>;
+}
+
+/** The capture of the main window's viewer area that a live search sends, without a saved file. */
+export function captureViewerArea(): Promise<string> {
+  return invoke("capture_window_to_b64", { skipSave: true });
+}
+
+export function storeSearchHost(store: AppStore, panel: PanelRunState, options: SearchHostOptions): SearchHost {
+  const s = () => store.getState();
+  return {
+    lang: () => s().uiLang,
+    now: () => Date.now(),
+    ensureSignedIn: options.ensureSignedIn,
+    scanOn: () => s().scanOn,
+    pageSource: () => {
+      const page = deriveDocumentView(s()).currentPage;
+      if (!page) return null;
+      return page.source.kind === "pdf-page" ? "pdf-page" : "image-page";
+    },
+    regions: () => s().regions,
+    devicePixelRatio: () => (typeof window === "undefined" ? 1 : window.devicePixelRatio),
+    pageBase64: () => s().getCurrentPageBase64(),
+    liveCapture: options.liveCapture ?? captureViewerArea,
+    cropImage: cropImageB64,
+    setBusy: panel.setBusy,
+    setTranslating: (on) => s().setTranslatingExternal(on),
+    pendingId: panel.pendingId,
+    setPending: panel.setPending,
+    pushMsg: (msg) => s().pushMsg(msg),
+    removeMsg: (id) => s().removeMsg(id),
+  };
+}
