@@ -1,5 +1,6 @@
 import { useI18n } from "../../shell/I18nContext";
 import { useAppStore } from "../../shell/store";
+import { PanelSelect } from "../PanelSelect";
 import { pickText, regionCountText, searchText, SEARCH_SUBTYPES, type SearchSubType } from "./searchTexts";
 
 /** The search kind, the count of marked regions, the hint and the button that clears the regions. */
@@ -12,18 +13,17 @@ export function SearchPanel({ subType, onSubTypeChange }: { subType: SearchSubTy
     <div data-testid="search-panel" className="flex shrink-0 flex-col gap-2 px-3 py-2">
       <label className="flex flex-col gap-1">
         <span className="font-mono text-[11px] font-bold text-white/65">{searchText(uiLang, "heading")}</span>
-        <select
+        <PanelSelect
           data-testid="search-subtype"
           value={subType}
           onChange={(e) => onSubTypeChange(e.target.value === "advanced" ? "advanced" : "normal")}
-          className="rounded-md border border-white/10 bg-white/[0.04] px-2 py-1 font-mono text-[12px] text-white outline-none"
         >
           {SEARCH_SUBTYPES.map((k) => (
             <option key={k.id} value={k.id} className="bg-[#15171c]">
               {pickText(uiLang, k.label)}
             </option>
           ))}
-        </select>
+        </PanelSelect>
         <span data-testid="search-subtype-description" className="text-[10px] opacity-60">
           {pickText(uiLang, chosen.description)}
         </span>

@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from "react";
 import { ArrowLeftRight, Check, Copy, Languages, Loader2 } from "lucide-react";
 import { errorText, invoke } from "../../shell/bridge";
 import { useI18n } from "../../shell/I18nContext";
+import { PanelSelect } from "../PanelSelect";
 import { isBlank, langOptionLabel, LANGS, limitSource, SOURCE_LIMIT, swapped } from "./languages";
 import { translatorTexts } from "./translatorTexts";
 
@@ -95,18 +96,18 @@ export function TranslatorPanel({ ensureSignedIn }: { ensureSignedIn(): boolean 
     <div data-testid="translator-panel" className="flex min-h-0 flex-1 flex-col gap-2 p-3">
       <div className="flex shrink-0 items-center gap-2">
         <span className="font-mono text-[11px] text-white/50">{texts.target}</span>
-        <select
+        <PanelSelect
           data-testid="translator-target"
+          className="flex-1"
           value={targetLang}
           onChange={(e) => update({ targetLang: e.target.value })}
-          className="min-w-0 flex-1 rounded-md border border-white/10 bg-white/[0.04] px-2 py-1 font-mono text-[12px] text-white outline-none"
         >
           {LANGS.map((l) => (
             <option key={l.code} value={l.code} className="bg-[#15171c]">
               {langOptionLabel(l, uiLang)}
             </option>
           ))}
-        </select>
+        </PanelSelect>
         <button
           type="button"
           data-testid="translator-swap"
