@@ -149,13 +149,16 @@ check("a source click goes to the desktop's browser", os.path.exists(opened) and
 sync("document.querySelectorAll('[data-testid=source-link]')[2].click(); return true;")
 
 # A cancelled search: its answer comes late and is dropped.
-loopback.control("answer", {"operation": "search", "delay_ms": 1500, "body": {"text": "LATE ANSWER", "citations": [], "search_queries": []}})
+LATE_MS = 4000
+loopback.control("answer", {"operation": "search", "delay_ms": LATE_MS, "body": {"text": "LATE ANSWER", "citations": [], "search_queries": []}})
 keys("[data-testid=search-input]", "cancel me" + ENTER)
+late_sent = time.time()
 check("the cancel button stands in for send", wait_for("return !!document.querySelector('[data-testid=search-cancel]')"))
 check("the input waits", sync("return document.querySelector('[data-testid=search-input]').disabled;") is True)
 shot("search-pending")
-click("[data-testid=search-cancel]")
-check("the cancel frees the panel", wait_for("return !document.querySelector('[data-testid=msg-pending]') && !document.querySelector('[data-testid=search-input]').disabled"))
+check("the cancel is clicked while the request is out", click("[data-testid=search-cancel]") and time.time() - late_sent < LATE_MS / 1000, time.time() - late_sent)
+check("the cancel frees the panel", wait_for("return !document.querySelector('[data-testid=msg-pending]') && !document.querySelector('[data-testid=search-input]').disabled")
+      and not any("LATE ANSWER" in c for _, c in log()), log())
 
 # The translator.
 click("[data-testid=mode-tab-translator]")
@@ -201,8 +204,10 @@ check("EN: two regions and the sources heading", wait_for("return document.query
       and (text_of("sources-box") or "").startswith("Sources (3)"))
 shot("search-en")
 
-# By now the cancelled search's answer has long come back: it never reached the log.
-loopback_seen = len(loopback.requests("/functions/v1/quick-action"))
+# The cancelled search's answer is back once its scripted delay has passed (with a margin for the
+# native side to hand it to the page): it never reached the log.
+while time.time() - late_sent < LATE_MS / 1000 + 2:
+    time.sleep(0.1)
 check("the cancelled search's late answer never showed", not any("LATE ANSWER" in c for _, c in log()), log())
 check("only the first source click was opened", open(opened).read().split() == ["https://example.com/first"], open(opened).read())
 
