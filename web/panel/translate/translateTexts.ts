@@ -111,3 +111,95 @@ export function workTipMessage(elapsedSec: number, uiLang: string): string {
   const { tips } = noticeTexts(uiLang);
   return tips[step < 0 ? tips.length - 1 : step] as string;
 }
+
+export function tabTexts(uiLang: string) {
+  const tx = (ko: string, en: string, jp: string) => localize(uiLang, ko, en, jp);
+  return {
+    targetHeading: tx("이 언어로 번역", "Translate to", "この言語に翻訳"),
+    targetHelp: [
+      tx("번역 결과로 나올 언어예요.", "The language your translation will be in.", "翻訳結果として表示される言語です。"),
+      tx(
+        "예: 영어 문서를 한국어로 읽으려면 \"한국어\"를 선택.",
+        "e.g. to read an English document in Korean, choose \"한국어\".",
+        "例: 英語の文書を日本語で読むには \"日本語\" を選択。",
+      ),
+      tx("(보고 있는 원문이 아니라, 바꿔서 볼 언어)", "(Not the source — the language you want it changed to)", "(元の言語ではなく、変換したい言語)"),
+    ].join("\n"),
+    optionsHeading: tx("작업 옵션", "Options", "作業オプション"),
+    makeBoxesTitle: tx("글씨상자 만들기", "Create text boxes", "テキストボックス作成"),
+    makeBoxesLines: [
+      tx("원본 글자 위치에 빈 박스 생성", "Empty boxes at original text positions", "元の文字位置に空ボックスを作成"),
+      tx("사용자가 직접 입력 가능 · 저렴/빠름", "User can type directly · cheap/fast", "ユーザーが直接入力可能 · 安価/高速"),
+    ],
+    extractTitle: tx("대화 추출 및 번역", "Extract & translate dialogue", "セリフ抽出と翻訳"),
+    extractLines: (language: string) => [
+      tx(`원문 OCR + ${language} 번역`, `Original OCR + ${language} translation`, `原文 OCR + ${language} 翻訳`),
+      tx(
+        "추출결과 표시 · 더블클릭하여 박스에 적용",
+        "Show extraction list · double-click to apply to box",
+        "抽出結果を表示 · ダブルクリックでボックスに適用",
+      ),
+    ],
+    pdfModeHeading: tx("PDF 처리 방식", "PDF processing mode", "PDF 処理方式"),
+    textMode: tx("텍스트 레이어", "Text layer", "テキストレイヤー"),
+    textModeSub: tx("텍스트 PDF · 빠름", "Text PDF · fast", "テキスト PDF · 高速"),
+    textModeTip: tx(
+      "PDF 텍스트 레이어를 직접 추출해 번역. 빠름. 만화/스캔 PDF에서는 결과가 없을 수 있음.",
+      "Extract PDF text layer directly and translate. Fast. May not work on comic/scanned PDFs.",
+      "PDF テキストレイヤーを直接抽出して翻訳。高速。漫画/スキャン PDF では結果がない場合あり。",
+    ),
+    imageMode: tx("이미지 변환", "Image conversion", "画像変換"),
+    imageModeSub: tx("이미지 PDF · 정확", "Image PDF · accurate", "画像 PDF · 正確"),
+    imageModeTip: tx(
+      "PDF 페이지를 이미지로 변환 후 비전 분석 + 번역. 만화/스캔 PDF에 적합.",
+      "Convert PDF pages to images, then vision analysis + translation. Suits comic/scanned PDFs.",
+      "PDF ページを画像に変換してビジョン分析 + 翻訳。漫画/スキャン PDF に最適。",
+    ),
+    details: tx("상세", "Details", "詳細"),
+    detailsText: tx(
+      "텍스트보다 그림이 많은 이미지에 대해서 pdf 파일이 아닌 하나의 이미지 파일로 간주하며 스캔+글자 재작업하는 프로세스 입니다.",
+      "For images with more graphics than text, this treats the page as a single image (not a PDF text page) and re-runs scan + text composition.",
+      "テキストより図が多い画像については PDF ファイルではなく 1 つの画像ファイルとみなして、スキャン+文字再作成を行うプロセスです。",
+    ),
+    working: tx("처리 중...", "Processing...", "処理中…"),
+    translate: tx("번역", "Translate", "翻訳"),
+    extractAndTranslate: tx("텍스트 추출 + 번역", "Extract text + translate", "テキスト抽出 + 翻訳"),
+    run: tx("실행", "Run", "実行"),
+    pageSuffix: (i: number, n: number) => tx(`· 페이지 ${i}/${n}`, `· page ${i}/${n}`, `· ページ ${i}/${n}`),
+    clear: tx("초기화", "Clear", "初期化"),
+    clearTip: tx("모든 박스 삭제 (다시 추출하려면 먼저 초기화)", "Delete all boxes (clear first to re-extract)", "すべてのボックスを削除 (再抽出にはまず初期化)"),
+    partial: tx("부분 재번역", "Partial retrans.", "部分再翻訳"),
+    partialTip: tx(
+      "영역을 드래그해서 그 부분만 다시 번역 (여러 영역 누적 가능)",
+      "Drag areas to retranslate just those regions (multiple areas)",
+      "領域をドラッグして部分的に再翻訳 (複数領域可)",
+    ),
+    rerun: `🔄 ${tx("다시 실행", "Re-run", "再実行")}`,
+    rerunTip: tx(
+      "현재 박스 삭제 후 다시 실행 (라이브 모드는 새 캡처)",
+      "Delete boxes and re-run (live mode re-captures)",
+      "現在のボックス削除して再実行 (ライブモードは再キャプチャ)",
+    ),
+
+    partialLine1: tx("번역할 영역을 마우스로 드래그해 표시하세요.", "Drag rectangles over areas to retranslate.", "再翻訳する領域をドラッグで選択してください。"),
+    partialLine2: tx(
+      "여러 영역을 추가할 수 있고, 사각형의 × 버튼으로 개별 제거.",
+      "Add multiple areas; remove individual ones with the × button.",
+      "複数領域追加可、× ボタンで個別削除。",
+    ),
+    partialCount: (n: number) => tx(`선택 영역: ${n}개`, `Areas: ${n}`, `領域: ${n}`),
+    partialCancel: tx("취소", "Cancel", "キャンセル"),
+    partialRun: (n: number) => tx(`실행 (${n})`, `Run (${n})`, `実行 (${n})`),
+
+    batchHeading: tx("여러 페이지 번역", "Multi-page translation", "複数ページ翻訳"),
+    batchCount: (n: number) => tx(`총 ${n}장`, `${n} pages`, `合計 ${n} 枚`),
+    batchAll: tx("전체", "All", "全て"),
+    batchAllTip: tx("전체 선택", "Select all", "全選択"),
+    batchStart: (count: number) => tx(`${count}장 일괄 번역`, `Translate ${count} pages`, `${count} 枚 一括翻訳`),
+    batchStartTip: tx(
+      "선택한 페이지 범위를 순차로 번역. 진행 상황은 로그창에 표시됨.",
+      "Translate selected page range sequentially. Progress in log panel.",
+      "選択したページ範囲を順次翻訳。進捗はログに表示。",
+    ),
+  };
+}
