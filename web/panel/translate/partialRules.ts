@@ -19,11 +19,11 @@ export interface Rect {
 }
 
 /** The smallest width and height an area may have. */
-export const MIN_AREA_SIZE = 5;
+export const MIN_AREA_SIDE = 5;
 
 /** The area made of a dragged rectangle, or null when it is too small to keep. */
 export function newRetranslateArea(rect: Rect, epochMs: number, random: () => number = Math.random): RetranslateArea | null {
-  if (!(rect.w >= MIN_AREA_SIZE && rect.h >= MIN_AREA_SIZE)) return null;
+  if (!(rect.w >= MIN_AREA_SIDE && rect.h >= MIN_AREA_SIDE)) return null;
   return { id: `area-${epochMs}-${randomBase36(6, random)}`, x: rect.x, y: rect.y, w: rect.w, h: rect.h };
 }
 

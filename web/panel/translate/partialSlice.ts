@@ -3,14 +3,14 @@ import type { SliceCreator } from "../../shell/store";
 import { newRetranslateArea, type RetranslateArea } from "./partialRules";
 import { createPartialActions, type PartialActions } from "./partialRun";
 
-export type { RetranslateArea } from "./partialRules";
+export { MIN_AREA_SIDE, type RetranslateArea } from "./partialRules";
 
 export interface PartialRetranslateSlice extends PartialActions {
   partialRetranslateMode: boolean;
   retranslateAreas: RetranslateArea[];
   enterPartialRetranslateMode(): void;
   exitPartialRetranslateMode(): void;
-  /** Ignored when the rectangle is narrower or lower than 5 page units. */
+  /** Ignored when the rectangle is narrower or lower than MIN_AREA_SIDE. */
   addRetranslateArea(rect: { x: number; y: number; w: number; h: number }): void;
   removeRetranslateArea(id: string): void;
 }
