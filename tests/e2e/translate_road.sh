@@ -1,0 +1,278 @@
+#!/usr/bin/env bash
+# The translate road in the real test program against the loopback cloud, as a user takes it: the
+# run button asks for a sign-in first; after it, a PNG page is translated and the scripted patches
+# are drawn as boxes, one is retyped and undone; a 9000-row image goes out as three slices in
+# order; a PDF page in text mode sends its real text lines; a partial re-translation of two areas;
+# a cancel during a slow answer, whose late answer writes nothing. Leaves screenshots in
+# $QORVEL_SCREENSHOTS when that names a folder.
+source "$(dirname "$0")/shell_lib.bash"
+source "$(dirname "$0")/loopback_lib.bash"
+start_display
+install_recording_browser
+start_loopback
+
+PORT="$(free_port)"
+WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
+PIDS+=($!)
+wait_for_port "$PORT"
+
+export PORT QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
+python3 - <<'PY'
+import base64, json, os, struct, subprocess, sys, time, urllib.parse
+from webdriver import call
+import loopback
+sys.path.insert(0, os.environ["FIXTURES"])
+from document_fixtures import make_pdf, make_png
+
+failures = 0
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+
+
+def check(what, ok, detail=""):
+    global failures
+    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
+    failures += 0 if ok else 1
+
+
+def shot(name):
+    if os.environ["SHOTS"]:
+        time.sleep(0.4)  # let the fades end
+        subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
+
+
+session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+    "binary": os.environ["QORVEL_TEST"], "args": ["--automation"]}}}})
+s = "/session/" + session["sessionId"]
+
+
+def sync(script, *args):
+    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
+
+
+def run(script, *args):
+    return call("POST", s + "/execute/async", {"script": script, "args": list(args)})
+
+
+def wait_for(script, limit=60):
+    deadline = time.time() + limit
+    while time.time() < deadline:
+        value = sync(script)
+        if value:
+            return value
+        time.sleep(0.1)
+    return sync(script)
+
+
+def eventually(probe, limit=60):
+    deadline = time.time() + limit
+    while time.time() < deadline:
+        value = probe()
+        if value:
+            return value
+        time.sleep(0.1)
+    return probe()
+
+
+def element(testid):
+    found = call("POST", s + "/element", {"using": "css selector", "value": "[data-testid=%s]" % testid})
+    return found.get(ELEMENT) if isinstance(found, dict) else None
+
+
+def click(testid):
+    ref = element(testid)
+    answer = call("POST", s + "/element/%s/click" % ref, {}) if ref else "no element"
+    if answer is not None:
+        print("click %s: %s" % (testid, answer), flush=True)
+    return answer is None
+
+
+def state(expr):
+    return sync("var s = window.__qorvelStore.getState(); return " + expr + ";")
+
+
+def lines():
+    return state("s.chatMessages.filter(function (m) { return m.role === 'system'; }).map(function (m) { return m.content; })")
+
+
+def log_lines():
+    with open(os.path.join(os.environ["WORK"], "driver.log"), encoding="utf-8", errors="replace") as f:
+        return [l.rstrip("\n") for l in f]
+
+
+def proxied(flag):
+    """Bodies the cloud proxy received for one operation, in order."""
+    out = []
+    for r in loopback.requests("/functions/v1/quick-action"):
+        body = json.loads(r["body"] or "{}")
+        if body.get(flag) is True:
+            out.append(body)
+    return out
+
+
+def png_size(b64):
+    head = base64.b64decode(b64[:64] + "=" * (-len(b64[:64]) % 4))
+    return struct.unpack(">II", head[16:24]) if head[1:4] == b"PNG" else None
+
+
+def script_answer(operation, body, delay_ms=0, once=True):
+    loopback.control("answer", {"operation": operation, "body": body, "delay_ms": delay_ms, "once": once})
+
+
+def load(data, name, kind):
+    run("""var done = arguments[arguments.length - 1];
+var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
+window.__loaded = false;
+window.__qorvelStore.getState().handleFilesLoaded([new File([bytes], arguments[1], { type: arguments[2] })])
+  .then(function () { window.__loaded = true; });
+done(true);""", base64.b64encode(data).decode(), name, kind)
+    return wait_for("return window.__loaded")
+
+
+def items():
+    return state("(s.pageItemsMap[s.currentPageId] || []).map(function (i) { return {x: i.x, y: i.y, w: i.w, h: i.h, text: i.text, fontSize: i.fontSize, visible: i.visible}; })")
+
+
+def boxes_drawn():
+    return sync("return document.querySelectorAll('[data-item-id]').length")
+
+
+handle = None
+for _ in range(300):
+    for h in call("GET", s + "/window/handles"):
+        call("POST", s + "/window", {"handle": h})
+        if sync("return !!window.__qorvelStore && window.__QORVEL__.label === 'main'") is True:
+            handle = h
+            break
+    if handle:
+        break
+    time.sleep(0.1)
+check("the main page is up", handle is not None)
+wait_for("return window.__qorvelStore.getState().auth.loading === false")
+
+# ---- the gate, then a sign-in through the browser and the callback ----
+check("the translate tab opens", click("mode-tab-translate") and wait_for("return !!document.querySelector('[data-testid=translate-controls]')"))
+check("a PNG page loads", load(make_png(800, 600, (240, 240, 235)), "page.png", "image/png"))
+loopback.control("clear")
+click("translate-run")
+check("the run asks for a sign-in first", wait_for("return !!document.querySelector('[data-testid=login-screen]')"))
+check("and sends nothing", proxied("detect_and_translate") == [])
+click("login-google")
+opened = eventually(lambda: (lambda p: open(p).read().split() if os.path.exists(p) else [])(os.environ["OPENED"]))
+status, location = loopback.visit(opened[0] if opened else "")
+code = urllib.parse.parse_qs(urllib.parse.urlparse(location or "").query).get("code", [""])[0]
+subprocess.run([os.environ["QORVEL_TEST"], "qorvel://auth/callback?code=" + code], timeout=60,
+               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+check("the sign-in ends with a session", wait_for("return !!window.__qorvelStore.getState().auth.session"))
+wait_for("return !document.querySelector('[data-testid=login-screen]')")
+
+# ---- 1. a PNG page: boxes from the scripted patches ----
+script_answer("detect_and_translate", {"patches": [
+    {"text": "첫 번째 상자", "x": 80, "y": 60, "w": 300, "h": 50, "font_size": 0, "original": "first box"},
+    {"text": "두 번째", "x": 420, "y": 300, "w": 200, "h": 40, "font_size": 18, "original": "second"}],
+    "stats": {"model": "vision-V2"}})
+loopback.control("clear")
+check("the run button is offered", click("translate-run"))
+check("two boxes are drawn", wait_for("return document.querySelectorAll('[data-item-id]').length === 2"))
+sent = proxied("detect_and_translate")
+check("one request carried the page as it is, with the target language", len(sent) == 1 and png_size(sent[0]["image_base64"]) == (800, 600)
+      and sent[0]["target_lang"] == "KO", [(png_size(b["image_base64"]), b.get("target_lang")) for b in sent])
+check("the items follow the patches", items() == [
+    {"x": 80, "y": 60, "w": 300, "h": 50, "text": "첫 번째 상자", "fontSize": 30, "visible": True},
+    {"x": 420, "y": 300, "w": 200, "h": 40, "text": "두 번째", "fontSize": 18, "visible": True}], items())
+check("the log has the start and the result line with the V2 tag",
+      lines()[-2:][0] == "🌐 박스+번역 시작 (한국어)" and lines()[-1].endswith("s · 2 entries · V2"), lines()[-2:])
+shot("translate-png-boxes")
+
+# Retype one box, then undo.
+first = sync("return document.querySelector('[data-item-id]').getAttribute('data-item-id')")
+box = call("POST", s + "/element", {"using": "css selector", "value": "[data-item-id='%s']" % first}).get(ELEMENT)
+call("POST", s + "/actions", {"actions": [{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
+    {"type": "pointerMove", "origin": {ELEMENT: box}, "x": 0, "y": 0},
+    {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0},
+    {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}]})
+field = wait_for("return !!document.querySelector('[data-item-id] textarea')")
+if field:
+    ta = call("POST", s + "/element", {"using": "css selector", "value": "[data-item-id] textarea"}).get(ELEMENT)
+    call("POST", s + "/element/%s/clear" % ta, {})
+    call("POST", s + "/element/%s/value" % ta, {"text": "고친 글"})
+    sync("document.activeElement && document.activeElement.blur(); return true;")
+check("a box is retyped", wait_for("var s = window.__qorvelStore.getState(); return (s.pageItemsMap[s.currentPageId] || []).some(function (i) { return i.text === '고친 글'; })"))
+shot("translate-box-edited")
+time.sleep(0.6)  # the undo history merges changes within 500 ms of its last entry
+state("s.undoItems()")
+check("undo brings the first text back", wait_for("var s = window.__qorvelStore.getState(); var i = s.pageItemsMap[s.currentPageId] || []; return i.length === 2 && i[0].text === '첫 번째 상자';"))
+
+# ---- 2. a 9000-row image: three slices, in order ----
+check("a 9000-row image loads", load(make_png(300, 9000, (250, 250, 250)), "tall.png", "image/png"))
+state("s.setCurrentPageId(s.pages[s.pages.length - 1].id)")
+loopback.control("clear")
+for i in range(3):
+    script_answer("detect_and_translate", {"patches": [{"text": "조각 %d" % (i + 1), "x": 10, "y": 20, "w": 100, "h": 30}]})
+click("translate-run")
+check("three slices come back as three boxes", wait_for("var s = window.__qorvelStore.getState(); return (s.pageItemsMap[s.currentPageId] || []).length === 3"))
+sent = proxied("detect_and_translate")
+check("the cloud received three slices of 3100, 3100 and 3000 rows at full width, in order",
+      [png_size(b["image_base64"]) for b in sent] == [(300, 3100), (300, 3100), (300, 3000)], [png_size(b["image_base64"]) for b in sent])
+check("their patches stand at their slices' rows", [i["y"] for i in items()] == [20, 3020, 6020], items())
+check("the log names the slices", [l for l in lines() if "슬라이스" in l][-3:] == [
+    "  · 슬라이스 1/3 (y=0)", "  · 슬라이스 2/3 (y=3000)", "  · 슬라이스 3/3 (y=6000)"], lines()[-6:])
+shot("translate-tall-image")
+
+# ---- 3. a PDF page in text mode: the PDF's own text goes out ----
+state("s.setPdfProcessMode('text')")
+check("a PDF loads", load(make_pdf(2), "doc.pdf", "application/pdf"))
+loopback.control("clear")
+script_answer("pdf_text_translate", {"patches": [
+    {"text": "1 페이지", "x": 60, "y": 92, "w": 200, "h": 70, "font_size": 20},
+    {"text": "Korean", "x": 60, "y": 207, "w": 80, "h": 44, "font_size": 20}]})
+check("the run button reads the text road's label", wait_for("var b = document.querySelector('[data-testid=translate-run]'); return b && b.textContent;") == "텍스트 추출 + 번역 · 페이지 1/2")
+click("translate-run")
+check("the text road writes two items", wait_for("var s = window.__qorvelStore.getState(); return (s.pageItemsMap[s.currentPageId] || []).length === 2"))
+sent = proxied("pdf_text_translate")
+texts = [line["text"] for line in sent[0]["pdf_items"]] if sent else []
+check("the lines the cloud received carry the PDF's real text", texts == ["Page 1", "한글"], texts)
+check("the items keep the lines' font sizes", [i["fontSize"] for i in items()] == [64, 40], items())
+shot("translate-pdf-text")
+
+# ---- 4. partial re-translation of two areas ----
+click("translate-partial")
+check("the partial box opens", wait_for("return !!document.querySelector('[data-testid=partial-box]')"))
+state("(s.addRetranslateArea({x: 50, y: 50, w: 200, h: 60}), s.addRetranslateArea({x: 50, y: 300, w: 150, h: 40}), true)")
+check("the box counts two areas", wait_for("var c = document.querySelector('[data-testid=partial-count]'); return c && c.textContent === '선택 영역: 2개'"))
+shot("translate-partial-areas")
+loopback.control("clear")
+script_answer("detect_and_translate", {"patches": [{"text": "다시 하나", "x": 4, "y": 6, "w": 100, "h": 40, "font_size": 24}]}, once=False)
+click("partial-run")
+check("the two areas come back as two more boxes", wait_for("var s = window.__qorvelStore.getState(); return (s.pageItemsMap[s.currentPageId] || []).length === 4"))
+sent = proxied("detect_and_translate")
+check("each area went out as its own crop of the page picture (twice the points)",
+      sorted(png_size(b["image_base64"]) for b in sent) == [(300, 80), (400, 120)], [png_size(b["image_base64"]) for b in sent])
+check("the result line counts the areas and the boxes", lines()[-1] == "✅ 영역 2개 재번역 → 2개 박스 추가", lines()[-2:])
+check("the mode ends", wait_for("return !document.querySelector('[data-testid=partial-box]')"))
+shot("translate-partial-done")
+
+# ---- 5. cancel during a slow answer ----
+state("s.setCurrentPageId(s.pages[0].id)")
+click("translate-clear")
+loopback.control("forget-answers")
+loopback.control("clear")
+script_answer("detect_and_translate", {"patches": [{"text": "늦은 답", "x": 1, "y": 1, "w": 50, "h": 20}]}, delay_ms=4000)
+before = len(log_lines())
+click("translate-run")
+check("the work overlay shows while the answer is slow", wait_for("return !!document.querySelector('[data-testid=work-overlay]')"))
+check("with the elapsed-time notice", wait_for("var n = document.querySelector('[data-testid=work-elapsed]'); return n && /초 경과$/.test(n.textContent)"))
+wait_for("var n = document.querySelector('[data-testid=work-elapsed]'); return n && n.textContent !== '0초 경과'", 10)
+shot("translate-work-overlay")
+click("work-cancel")
+check("the cancel takes the overlay away", wait_for("return !document.querySelector('[data-testid=work-overlay]') && !window.__qorvelStore.getState().translating"))
+check("and says so in the log", lines()[-1] == "취소됨 — 백엔드 응답은 무시됩니다", lines()[-1:])
+check("the late answer reaches the program", eventually(lambda: any("[Translate] 1 patches in" in l for l in log_lines()[before:]), 30))
+run("var done = arguments[arguments.length - 1]; window.__QORVEL__.invoke('shell:app.version', {}).then(function () { done(true); }, function () { done(false); });")
+check("and writes nothing", items() == [] and boxes_drawn() == 0 and lines()[-1] == "취소됨 — 백엔드 응답은 무시됩니다", (items(), lines()[-2:]))
+shot("translate-cancelled")
+
+call("DELETE", s)
+sys.exit(1 if failures else 0)
+PY
+status=$?
+((FAILURES == 0 && status == 0))
