@@ -7,16 +7,9 @@ import { base64OfDataUrl } from "../../document/imageData";
 import { renderPdfPageToDataUrl } from "../../document/pdfRender";
 import type { DocPage } from "../../document/records";
 import { partialResultMessage, regionsOfAreas } from "./partialRules";
-import { itemsFromRegionPatches, pageScale, type CloudPatch } from "./runItems";
+import { itemsFromRegionPatches, pageScale } from "./runItems";
 import type { RunSeat } from "./runIdentity";
 import { runTexts } from "./translateTexts";
-
-interface RegionTranslateAnswer {
-  patches?: CloudPatch[];
-  succeeded?: number;
-  failed?: number;
-  warnings?: string[];
-}
 
 export type PartialResult = { ok: true; message: string; added: number } | { ok: false; message: string };
 
@@ -70,7 +63,7 @@ export function createPartialActions(set: SetState, get: () => AppState, env: St
       const scale = pageScale(page.source.kind === "pdf-page");
       const regions = regionsOfAreas(areas, scale);
       set({ translating: true });
-      const answer = await invoke<RegionTranslateAnswer>("translate_image_regions", { imageB64, regions, targetLang: get().lang });
+      const answer = await invoke("translate_image_regions", { imageB64, regions, targetLang: get().lang });
       if (!run.current) return null;
       const items = itemsFromRegionPatches(answer?.patches ?? [], { scale, epochMs: env.now() });
       get().setItems((current) => [...current, ...items], page.id);

@@ -9,7 +9,9 @@ import {
   type CloudPatch,
 } from "./runItems";
 
-const patch = (over: Partial<CloudPatch>): CloudPatch => ({ text: "T", x: 0, y: 0, w: 10, h: 10, ...over });
+const patch = (over: Partial<CloudPatch>): CloudPatch => ({
+  text: "T", x: 0, y: 0, w: 10, h: 10, font_size: 0, original: "", align: null, line_count: null, ...over,
+});
 
 describe("roundHalfUp", () => {
   it.each([
@@ -37,6 +39,11 @@ describe("items of a translation run", () => {
   ] as const)("scale %i, patch %j", (scale, over, [x, y, w, h], fontSize) => {
     const [item] = itemsFromPatches([patch(over)], { scale, visible: true, epochMs: 1 });
     expect(item).toMatchObject({ x, y, w, h, fontSize });
+  });
+
+  it("places a patch whose numbers came as null (not finite) at 0, with the fallback font size", () => {
+    const [item] = itemsFromPatches([patch({ x: null, y: 5, w: null, h: 20, font_size: null })], { scale: 1, visible: true, epochMs: 1 });
+    expect(item).toMatchObject({ x: 0, y: 5, w: 0, h: 20, fontSize: 12 });
   });
 
   it("numbers the items after one clock reading, keeps the texts and takes visibility from the option", () => {

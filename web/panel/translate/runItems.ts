@@ -1,25 +1,12 @@
 // What the cloud's answers become: the page's items, in page units. Pure.
 import type { PageItem } from "../../document/records";
+import type { CloudPatch, DetectBox } from "../../shell/commands";
 
-/** One translated text box as the cloud answers it, in pixels of the image that was sent. */
-export interface CloudPatch {
-  text: string;
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-  font_size?: number;
-  original?: string;
-  align?: string | null;
-  line_count?: number | null;
-}
+export type { CloudPatch, DetectBox };
 
-/** One detected text area, in pixels of the image that was sent. */
-export interface DetectBox {
-  x: number;
-  y: number;
-  w: number;
-  h: number;
+/** A number of the cloud's answer: the native side writes a non-finite number as null. */
+function num(value: number | null | undefined): number {
+  return typeof value === "number" && Number.isFinite(value) ? value : 0;
 }
 
 /** A PDF page is pictured at 2 pixels per point; an image page is its own pixels. */
@@ -40,11 +27,12 @@ export function fallbackFontSize(height: number): number {
 }
 
 function originalOf(patch: CloudPatch): string {
-  return patch.original !== undefined && patch.original !== "" ? patch.original : patch.text;
+  return typeof patch.original === "string" && patch.original !== "" ? patch.original : patch.text;
 }
 
-function suggested(patch: CloudPatch): number {
-  return typeof patch.font_size === "number" && Number.isFinite(patch.font_size) ? patch.font_size : 0;
+/** A patch's place and size in page units. */
+function placed(box: DetectBox, scale: number) {
+  return { x: num(box.x) / scale, y: num(box.y) / scale, w: num(box.w) / scale, h: num(box.h) / scale };
 }
 
 /**
@@ -57,19 +45,16 @@ export function itemsFromPatches(
 ): PageItem[] {
   const { scale, visible, epochMs } = options;
   return patches.map((patch, index) => {
-    const h = patch.h / scale;
-    const size = suggested(patch);
+    const place = placed(patch, scale);
+    const size = num(patch.font_size);
     return {
       id: `${epochMs}-${index}`,
-      x: patch.x / scale,
-      y: patch.y / scale,
-      w: patch.w / scale,
-      h,
+      ...place,
       original: originalOf(patch),
       translated: patch.text,
       text: patch.text,
       visible,
-      fontSize: size !== 0 ? size / scale : fallbackFontSize(h),
+      fontSize: size !== 0 ? size / scale : fallbackFontSize(place.h),
       selected: false,
     };
   });
@@ -79,18 +64,15 @@ export function itemsFromPatches(
 export function itemsFromBoxes(boxes: readonly DetectBox[], options: { scale: number; epochMs: number }): PageItem[] {
   const { scale, epochMs } = options;
   return boxes.map((box, index) => {
-    const h = box.h / scale;
+    const place = placed(box, scale);
     return {
       id: `${epochMs}-${index}`,
-      x: box.x / scale,
-      y: box.y / scale,
-      w: box.w / scale,
-      h,
+      ...place,
       original: "",
       translated: "",
       text: "",
       visible: true,
-      fontSize: fallbackFontSize(h),
+      fontSize: fallbackFontSize(place.h),
       selected: false,
     };
   });
@@ -110,19 +92,16 @@ export function itemsFromRegionPatches(
 ): PageItem[] {
   const { scale, epochMs, random } = options;
   return patches.map((patch, index) => {
-    const h = patch.h / scale;
-    const size = suggested(patch);
+    const place = placed(patch, scale);
+    const size = num(patch.font_size);
     return {
       id: `${epochMs}-rt-${index}-${randomBase36(4, random)}`,
-      x: patch.x / scale,
-      y: patch.y / scale,
-      w: patch.w / scale,
-      h,
+      ...place,
       original: originalOf(patch),
       translated: patch.text,
       text: patch.text,
       visible: true,
-      fontSize: size !== 0 ? Math.max(6, size / scale) : fallbackFontSize(h),
+      fontSize: size !== 0 ? Math.max(6, size / scale) : fallbackFontSize(place.h),
       selected: false,
     };
   });

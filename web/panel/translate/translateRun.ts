@@ -8,22 +8,11 @@ import { deriveDocumentView } from "../../document/documentOps";
 import type { DocPage } from "../../document/records";
 import { runPdfTextRoad } from "../../document/pdf/pdfTextRoad";
 import { batchEstimateMinutes, batchRange } from "./batchRules";
-import { itemsFromBoxes, itemsFromPatches, pageScale, type CloudPatch, type DetectBox } from "./runItems";
+import { itemsFromBoxes, itemsFromPatches, pageScale, type CloudPatch } from "./runItems";
 import type { Run, RunSeat } from "./runIdentity";
 import { sliceImageIfLarge } from "./sliceImage";
 import { ensureSignedIn } from "./signInGate";
 import { langLabel, runTexts, secondsText, type RunTexts } from "./translateTexts";
-
-/** The answer of `translate_image_b64`, as far as it is read here. */
-interface ImageTranslateAnswer {
-  patches?: CloudPatch[];
-  stats?: { model?: string } | null;
-  warning?: string | null;
-}
-
-interface DetectBoxesAnswer {
-  boxes?: DetectBox[];
-}
 
 /** Pauses of the run button and the batch; tests may shorten them. */
 export const runPauses = {
@@ -72,11 +61,11 @@ export function createTranslateActions(set: SetState, get: () => AppState, env: 
       // A cancelled run sends no further slice: its answers would only be dropped.
       if (!run.current) return;
       if (slices.length > 1) log(t.slice(i + 1, slices.length, slice.yOffset));
-      const answer = await invoke<ImageTranslateAnswer>("translate_image_b64", { imageB64: slice.b64, targetLang: lang });
+      const answer = await invoke("translate_image_b64", { imageB64: slice.b64, targetLang: lang });
       if (warning === "" && typeof answer?.warning === "string") warning = answer.warning;
       const sliceModel = answer?.stats?.model;
       if (typeof sliceModel === "string" && sliceModel !== "") model = sliceModel;
-      for (const patch of answer?.patches ?? []) patches.push({ ...patch, y: patch.y + slice.yOffset });
+      for (const patch of answer?.patches ?? []) patches.push({ ...patch, y: (patch.y ?? 0) + slice.yOffset });
     }
     whenCurrent(run, () => {
       if (warning !== "") log(t.warning(warning));
@@ -93,7 +82,7 @@ export function createTranslateActions(set: SetState, get: () => AppState, env: 
   async function boxesRoad(run: Run, page: DocPage, b64: string, startedAt: number) {
     const t = texts();
     log(t.boxesStart);
-    const answer = await invoke<DetectBoxesAnswer>("detect_boxes_only", { imageB64: b64 });
+    const answer = await invoke("detect_boxes_only", { imageB64: b64 });
     whenCurrent(run, () => {
       const items = itemsFromBoxes(answer?.boxes ?? [], { scale: pageScale(page.source.kind === "pdf-page"), epochMs: env.now() });
       get().setItems(items, page.id);
