@@ -18,9 +18,10 @@ wait_for_port "$PORT"
 
 export PORT QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
 python3 - <<'PY'
-import base64, json, os, struct, subprocess, sys, time, urllib.parse
+import base64, json, os, struct, subprocess, sys, time
 from webdriver import call
 import loopback
+from signed_in import sign_in
 sys.path.insert(0, os.environ["FIXTURES"])
 from document_fixtures import make_pdf, make_png
 
@@ -156,14 +157,7 @@ loopback.control("clear")
 click("translate-run")
 check("the run asks for a sign-in first", wait_for("return !!document.querySelector('[data-testid=login-screen]')"))
 check("and sends nothing", proxied("detect_and_translate") == [])
-click("login-google")
-opened = eventually(lambda: (lambda p: open(p).read().split() if os.path.exists(p) else [])(os.environ["OPENED"]))
-status, location = loopback.visit(opened[0] if opened else "")
-code = urllib.parse.parse_qs(urllib.parse.urlparse(location or "").query).get("code", [""])[0]
-subprocess.run([os.environ["QORVEL_TEST"], "qorvel://auth/callback?code=" + code], timeout=60,
-               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-check("the sign-in ends with a session", wait_for("return !!window.__qorvelStore.getState().auth.session"))
-wait_for("return !document.querySelector('[data-testid=login-screen]')")
+check("the sign-in ends with a session", sign_in(sync, click))
 
 # ---- 1. a PNG page: boxes from the scripted patches ----
 script_answer("detect_and_translate", {"patches": [

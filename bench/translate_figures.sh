@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# Whole-program figures of the translate road (run by hand or by scripts/bench, not by the tests):
+# the real test program under Xvfb against the loopback cloud, whose proxy answers after a
+# scripted delay. Timed inside the page, from the store's own log lines (each slice's line is
+# written just before its request goes out, the result line just after the items are written):
+#   - a 2480 x 3508 page image (two slices) and a 300 x 9000 image (three slices), the cloud
+#     answering each slice after DELAY_MS (5000 by default): the program's own share of the run
+#     (click to boxes drawn, less the cloud's delays), with its legs: click to the first request,
+#     each request beyond the delay, items to boxes drawn; beside it the floor of the same run, a
+#     bare message of each slice's size there and back;
+#   - a 50-page PDF batch in image mode with answers after 200 ms: the total against 50 x 200 ms,
+#     and against a floor of one page render each.
+# Usage: QORVEL_BINARY_DIR=build-folder bash bench/translate_figures.sh [delay-ms]
+source "$(dirname "$0")/../tests/e2e/shell_lib.bash"
+source "$(dirname "$0")/../tests/e2e/loopback_lib.bash"
+DELAY_MS="${1:-5000}"
+start_display
+install_recording_browser
+start_loopback
+PORT="$(free_port)"
+WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
+PIDS+=($!)
+wait_for_port "$PORT"
+
+export PORT QORVEL_TEST DELAY_MS FIXTURES="$(dirname "$0")/../tests/e2e"
+python3 - <<'PY'
+import base64, json, os, sys, time
+from webdriver import call
+import loopback
+from signed_in import sign_in
+sys.path.insert(0, os.environ["FIXTURES"])
+from document_fixtures import make_pdf
+
+delay = int(os.environ["DELAY_MS"])
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+    "binary": os.environ["QORVEL_TEST"], "args": ["--automation"]}}}})
+s = "/session/" + session["sessionId"]
+
+
+def sync(script, *args):
+    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
+
+
+def run(script, *args):
+    return call("POST", s + "/execute/async", {"script": script, "args": list(args)}, timeout=900)
+
+
+def click(testid):
+    found = call("POST", s + "/element", {"using": "css selector", "value": "[data-testid=%s]" % testid})
+    call("POST", s + "/element/%s/click" % found[ELEMENT], {})
+
+
+for _ in range(300):
+    if any((call("POST", s + "/window", {"handle": h}), sync("return !!window.__qorvelStore && window.__QORVEL__.label === 'main'"))[1]
+           for h in call("GET", s + "/window/handles")):
+        break
+    time.sleep(0.1)
+while not sync("return window.__qorvelStore.getState().auth.loading === false"):
+    time.sleep(0.1)
+if not sign_in(sync, click):
+    print("FAIL: no session"); sys.exit(1)
+click("mode-tab-translate")
+
+# A page the size of an A4 scan at 300 dpi, with text all over it, made and loaded in the page.
+MAKE = """var done = arguments[arguments.length - 1], w = arguments[0], h = arguments[1];
+var c = document.createElement('canvas'); c.width = w; c.height = h;
+var g = c.getContext('2d'); g.fillStyle = '#fbfaf7'; g.fillRect(0, 0, w, h); g.fillStyle = '#222';
+g.font = '28px sans-serif';
+for (var y = 60; y < h; y += 44) g.fillText('Line ' + y + ' — the quick brown fox jumps over the lazy dog 0123456789'.repeat(2), 40, y);
+var url = c.toDataURL('image/png'); c.width = 0; c.height = 0;
+var st = window.__qorvelStore.getState();
+st.ingestImageDataUrl(url, 'bench-' + w + 'x' + h + '.png').then(function (r) {
+  window.__qorvelStore.getState().setCurrentPageId(r.firstPageId); done(url.length); });"""
+
+# Times one run from the click, inside the page: the log lines and the boxes in the page.
+RUN = """var done = arguments[arguments.length - 1];
+var store = window.__qorvelStore, marks = [], t0 = 0, drawn = null, before = store.getState().chatMessages.length;
+var stop = store.subscribe(function (st) {
+  var msgs = st.chatMessages;
+  for (var i = before; i < msgs.length; i++) marks.push([msgs[i].content, performance.now() - t0]);
+  before = msgs.length;
+});
+function frame() {
+  var n = document.querySelectorAll('[data-item-id]').length;
+  var finished = marks.some(function (m) { return m[0].indexOf('✅') === 0 || m[0].indexOf('❌') === 0; });
+  if (finished && n > 0) { drawn = performance.now() - t0; stop(); done({ marks: marks, drawn: drawn }); return; }
+  if (finished && marks.some(function (m) { return m[0].indexOf('❌') === 0; })) { stop(); done({ marks: marks, error: true }); return; }
+  requestAnimationFrame(frame);
+}
+t0 = performance.now();
+document.querySelector('[data-testid=translate-run]').click();
+requestAnimationFrame(frame);"""
+
+# A bare message of n characters there and back (window_action answers null for any action text).
+BARE = """var done = arguments[arguments.length - 1], text = 'x'.repeat(arguments[0]), t = performance.now();
+window.__QORVEL__.invoke('window_action', { action: text }).then(function () { done(performance.now() - t); },
+  function () { done(performance.now() - t); });"""
+
+
+def page_case(name, w, h):
+    sync("var st = window.__qorvelStore.getState(); st.handleClear(); return true;")
+    size = run(MAKE, w, h)
+    loopback.control("forget-answers")
+    loopback.control("answer", {"operation": "detect_and_translate", "delay_ms": delay, "once": False, "body": {
+        "patches": [{"text": "상자 %d" % i, "x": 40, "y": 60 + 44 * i, "w": 900, "h": 40} for i in range(40)]}})
+    loopback.control("clear")
+    result = run(RUN)
+    if result.get("error"):
+        print("FAIL:", name, result["marks"]); return
+    marks = result["marks"]
+    slices = [t for text, t in marks if "슬라이스" in text]
+    sent = [json.loads(r["body"]) for r in loopback.requests("/functions/v1/quick-action")]
+    lengths = [len(b.get("image_base64", "")) for b in sent]
+    n = max(1, len(slices))
+    written = [t for text, t in marks if text.startswith("✅")][0]
+    whole = result["drawn"]
+    own = whole - n * delay
+    first_out = slices[0] if slices else None
+    bare = [run(BARE, l) for l in lengths]
+    print("%s (%d slices, page %d chars, slices %s chars)" % (name, n, size, lengths))
+    print("  whole run %.0f ms, cloud %d x %d ms; own %.0f ms = %.1f %% of the run" % (whole, n, delay, own, 100 * own / whole))
+    if first_out is not None:
+        legs = [slices[0]] + [b - a - delay for a, b in zip(slices, slices[1:])] + [written - slices[-1] - delay]
+        print("  legs: click to first request %.0f ms; each request beyond the delay %s ms; items to boxes drawn %.0f ms"
+              % (legs[0], ", ".join("%.0f" % l for l in legs[1:]), whole - written))
+    print("  floor, same run: bare messages of the slices' sizes there and back %s ms (%.1f %% of the run)"
+          % (", ".join("%.0f" % b for b in bare), 100 * sum(bare) / whole))
+
+
+page_case("2480 x 3508 page", 2480, 3508)
+page_case("300 x 9000 image", 300, 9000)
+
+# ---- the batch ----
+LOAD = """var done = arguments[arguments.length - 1];
+var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
+var st = window.__qorvelStore.getState(); st.handleClear(); st.setPdfProcessMode('image');
+st.handleFilesLoaded([new File([bytes], 'batch.pdf', { type: 'application/pdf' })]).then(function () { done(true); });"""
+run(LOAD, base64.b64encode(make_pdf(50)).decode())
+loopback.control("forget-answers")
+loopback.control("answer", {"operation": "detect_and_translate", "delay_ms": 200, "once": False,
+                            "body": {"patches": [{"text": "쪽", "x": 60, "y": 60, "w": 300, "h": 80}]}})
+BATCH = """var done = arguments[arguments.length - 1], st = window.__qorvelStore.getState();
+var render = performance.now();
+st.getCurrentPageBase64().then(function () {
+  render = performance.now() - render;
+  var t = performance.now();
+  window.__qorvelStore.getState().runMultiPageTranslate(1, 50).then(function () {
+    var s2 = window.__qorvelStore.getState();
+    var written = s2.pages.filter(function (p) { return (s2.pageItemsMap[p.id] || []).length > 0; }).length;
+    done({ total: performance.now() - t, render: render, written: written, last: s2.chatMessages[s2.chatMessages.length - 1].content });
+  });
+});"""
+batch = run(BATCH)
+print("50-page PDF batch, image mode, 200 ms answers: %.1f s (%d pages written; last line %r)" % (batch["total"] / 1000, batch["written"], batch["last"]))
+print("  against 50 x 200 ms = 10.0 s: %.2fx; against 50 x (200 ms + one page render %.0f ms) = %.1f s: %.2fx"
+      % (batch["total"] / 10000, batch["render"], 50 * (200 + batch["render"]) / 1000, batch["total"] / (50 * (200 + batch["render"]))))
+call("DELETE", s)
+PY
