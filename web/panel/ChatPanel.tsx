@@ -7,6 +7,7 @@ import { MODE_TABS, type PanelMode, type PanelTabProps } from "./panelTabs";
 import { SearchTab } from "./search/SearchTab";
 import { TranslateTab } from "./translate/TranslateTab";
 import { TranslatorTab } from "./translator/TranslatorTab";
+import { useCancelRegistration } from "./translate/useCancelRegistration";
 
 const TAB_COMPONENTS: Record<PanelMode, (props: PanelTabProps) => ReactNode> = {
   search: SearchTab,
@@ -21,7 +22,9 @@ export function ChatPanel() {
   const translating = useAppStore((s) => s.translating);
   const mode = useAppStore((s) => s.mode);
   const setMode = useAppStore((s) => s.setMode);
-  const [busy, setBusy] = useState(false);
+  const busy = useAppStore((s) => s.busy);
+  const setBusy = useAppStore((s) => s.setBusy);
+  useCancelRegistration();
   const [fileName, setFileName] = useState<string | null>(null);
   const Tab = TAB_COMPONENTS[mode];
 

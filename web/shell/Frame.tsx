@@ -9,6 +9,7 @@ import { AccountButtonSlot } from "../account/AccountButtonSlot";
 import { AccountDialogs } from "../account/AccountDialogs";
 import { ChatPanel } from "../panel/ChatPanel";
 import { DocumentViewerSlot } from "../document/viewer/DocumentViewer";
+import { WorkOverlay } from "../panel/translate/WorkOverlay";
 
 /** While the splitter is held, pointer moves anywhere in the page set the work panel's width. */
 function useSplitterDrag() {
@@ -75,6 +76,7 @@ export function Frame() {
 
       {/* Over everything: the confirm, choice and translate-setup dialogs and the work overlay. */}
       <DocumentDialogs />
+      <WorkOverlay />
     </div>
   );
 }

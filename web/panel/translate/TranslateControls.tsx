@@ -390,7 +390,7 @@ export function TranslateControls() {
   const partialMode = useAppStore((s) => s.partialRetranslateMode);
   useBatchEndFollowsCount(current.pagesInFile);
   return (
-    <div data-testid="translate-controls" className="flex flex-col gap-3 px-3 py-2">
+    <div data-testid="translate-controls" className="flex flex-col gap-3">
       <TargetLanguage t={t} />
       {!(current.isPdfPage && pdfMode === "text") && <Options t={t} />}
       {current.isPdfPage && <PdfMode t={t} />}

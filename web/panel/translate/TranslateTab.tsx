@@ -1,13 +1,15 @@
 import { PanelUploadArea } from "../upload/PanelUploadArea";
 import { PanelLog } from "../log/PanelLog";
 import type { PanelTabProps } from "../panelTabs";
+import { TranslateControls } from "./TranslateControls";
 
 /** The translate tab of the work panel: the file input and drop area, then the translate controls and the log. */
 export function TranslateTab({ busy, fileName, setFileName }: PanelTabProps) {
   return (
     <div data-testid="translate-tab" className="flex min-h-0 flex-1 flex-col">
-      <div className="flex shrink-0 flex-col gap-3 px-3 py-3">
+      <div className="flex max-h-[65%] shrink-0 flex-col gap-3 overflow-y-auto px-3 py-3">
         <PanelUploadArea mode="translate" busy={busy} fileName={fileName} setFileName={setFileName} />
+        <TranslateControls />
       </div>
       <PanelLog mode="translate" subType="normal" />
     </div>
