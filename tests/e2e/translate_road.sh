@@ -129,6 +129,16 @@ done(true);""", base64.b64encode(data).decode(), name, kind)
     return wait_for("return window.__loaded")
 
 
+def run_through_setup(current_page_only=True):
+    """The run button with several files loaded: the set-up dialog, started on the current page."""
+    click("translate-run")
+    if not wait_for("return !!document.querySelector('[data-testid=setup-start]')", 20):
+        return False
+    if current_page_only:
+        click("setup-current")
+    return click("setup-start")
+
+
 def items():
     return state("(s.pageItemsMap[s.currentPageId] || []).map(function (i) { return {x: i.x, y: i.y, w: i.w, h: i.h, text: i.text, fontSize: i.fontSize, visible: i.visible}; })")
 
@@ -179,11 +189,9 @@ shot("translate-png-boxes")
 
 # Retype one box, then undo.
 first = sync("return document.querySelector('[data-item-id]').getAttribute('data-item-id')")
-box = call("POST", s + "/element", {"using": "css selector", "value": "[data-item-id='%s']" % first}).get(ELEMENT)
-call("POST", s + "/actions", {"actions": [{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
-    {"type": "pointerMove", "origin": {ELEMENT: box}, "x": 0, "y": 0},
-    {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0},
-    {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}]})
+sync("var r = document.querySelector('[data-item-id=\"' + first + '\"]').getBoundingClientRect();"
+     "var b = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);"
+     "b.dispatchEvent(new MouseEvent('dblclick', {bubbles: true, cancelable: true, view: window, clientX: r.x + r.width / 2, clientY: r.y + r.height / 2})); return true;")
 field = wait_for("return !!document.querySelector('[data-item-id] textarea')")
 if field:
     ta = call("POST", s + "/element", {"using": "css selector", "value": "[data-item-id] textarea"}).get(ELEMENT)
@@ -202,7 +210,7 @@ state("s.setCurrentPageId(s.pages[s.pages.length - 1].id)")
 loopback.control("clear")
 for i in range(3):
     script_answer("detect_and_translate", {"patches": [{"text": "조각 %d" % (i + 1), "x": 10, "y": 20, "w": 100, "h": 30}]})
-click("translate-run")
+check("with two files loaded the run goes through the set-up dialog", run_through_setup())
 check("three slices come back as three boxes", wait_for("var s = window.__qorvelStore.getState(); return (s.pageItemsMap[s.currentPageId] || []).length === 3"))
 sent = proxied("detect_and_translate")
 check("the cloud received three slices of 3100, 3100 and 3000 rows at full width, in order",
@@ -220,7 +228,7 @@ script_answer("pdf_text_translate", {"patches": [
     {"text": "1 페이지", "x": 60, "y": 92, "w": 200, "h": 70, "font_size": 20},
     {"text": "Korean", "x": 60, "y": 207, "w": 80, "h": 44, "font_size": 20}]})
 check("the run button reads the text road's label", wait_for("var b = document.querySelector('[data-testid=translate-run]'); return b && b.textContent;") == "텍스트 추출 + 번역 · 페이지 1/2")
-click("translate-run")
+run_through_setup()
 check("the text road writes two items", wait_for("var s = window.__qorvelStore.getState(); return (s.pageItemsMap[s.currentPageId] || []).length === 2"))
 sent = proxied("pdf_text_translate")
 texts = [line["text"] for line in sent[0]["pdf_items"]] if sent else []
@@ -252,7 +260,7 @@ loopback.control("forget-answers")
 loopback.control("clear")
 script_answer("detect_and_translate", {"patches": [{"text": "늦은 답", "x": 1, "y": 1, "w": 50, "h": 20}]}, delay_ms=4000)
 before = len(log_lines())
-click("translate-run")
+run_through_setup()
 check("the work overlay shows while the answer is slow", wait_for("return !!document.querySelector('[data-testid=work-overlay]')"))
 check("with the elapsed-time notice", wait_for("var n = document.querySelector('[data-testid=work-elapsed]'); return n && /초 경과$/.test(n.textContent)"))
 wait_for("var n = document.querySelector('[data-testid=work-elapsed]'); return n && n.textContent !== '0초 경과'", 10)
