@@ -73,6 +73,18 @@ describe("bulk bar", () => {
     expect(out[1]).toBe(list[1]);
   });
 
+  it("keeps the ratio from before the typing while the digits of a width come one by one", () => {
+    const list = [sel({ x: 0, y: 0, w: 50, h: 20 })];
+    const from = new Map([["s", { x: 0, y: 0, w: 50, h: 20 }]]);
+    let out = list;
+    for (const text of ["1", "10", "100"]) out = widthFromText(out, text, from);
+    expect(out[0]).toMatchObject({ x: -25, y: -10, w: 100, h: 40 });
+    // without the starting sizes the floor of "1" would have made it square
+    let lost = list;
+    for (const text of ["1", "10", "100"]) lost = widthFromText(lost, text);
+    expect(lost[0]).toMatchObject({ w: 100, h: 100 });
+  });
+
   it("gives back the same list when a change changes nothing", () => {
     const list = [sel({ fontSize: 72, w: 10, h: 10 })];
     for (const change of [shiftFont(list, 1), growBoxes(list, -1), fontFromText(list, "x"), fontFromText(list, "99")]) {

@@ -1,7 +1,7 @@
 // The extracted-items list's rules: row clicks with the range anchor, and the bulk bar's changes
 // of the selected items. Pure; a change that changes nothing gives back the list it was given.
 import type { PageItem } from "../records";
-import { mapItems, MIN_BOX_SIZE } from "./patchRules";
+import { mapItems, MIN_BOX_SIZE, type BoxRect } from "./patchRules";
 
 export const MIN_FONT_SIZE = 6;
 export const MAX_FONT_SIZE = 72;
@@ -122,14 +122,24 @@ export function growBoxes(items: readonly PageItem[], delta: number): PageItem[]
   );
 }
 
-/** The width field, applied at every change: each selected box takes the width, keeping its ratio. */
-export function widthFromText(items: readonly PageItem[], text: string): PageItem[] {
+/**
+ * The width field, applied at every change: each selected box takes the width, keeping its ratio
+ * and centre. `from` gives the boxes as they were when the typing began, so that the digits passed
+ * on the way ("1" and "10" of "100" stop at the 10-unit floor) do not squash the ratio.
+ */
+export function widthFromText(items: readonly PageItem[], text: string, from?: ReadonlyMap<string, BoxRect>): PageItem[] {
   const n = wholeNumber(text);
   if (n === null) return items as PageItem[];
   const w = Math.max(MIN_BOX_SIZE, n);
-  return mapSelected(items, (item) =>
-    resizedAboutCentre(item, w, item.w > 0 ? Math.max(MIN_BOX_SIZE, (w * item.h) / item.w) : item.h),
-  );
+  return mapSelected(items, (item) => {
+    const base = from?.get(item.id) ?? item;
+    const h = base.w > 0 ? Math.max(MIN_BOX_SIZE, (w * base.h) / base.w) : base.h;
+    const cx = base.x + base.w / 2;
+    const cy = base.y + base.h / 2;
+    const x = cx - w / 2;
+    const y = cy - h / 2;
+    return item.w === w && item.h === h && item.x === x && item.y === y ? item : { ...item, x, y, w, h };
+  });
 }
 
 /** Hides the selected items when they are all visible, else shows them all. */
