@@ -4,7 +4,7 @@
 import { memo, useEffect, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from "react";
 import { useTx } from "../../shell/I18nContext";
 import type { PageItem } from "../records";
-import { boxBitmaps, GLOW_BLUR, GLOW_SLICE, HANDLE_REACH, paintRatio } from "./boxPaint";
+import { ensureBoxSheet, GLOW_BLUR, GLOW_CLASS, GLOW_SLICE, HANDLE_REACH } from "./boxPaint";
 import { dragPatch, restorePatch, type BoxRect, type DragKind, type HandleKind, type ItemPatch } from "./patchRules";
 import { ItemToolbar } from "./ItemToolbar";
 import { HandleFrame } from "./HandleFrame";
@@ -50,6 +50,8 @@ interface Drag {
   shift: boolean;
 }
 
+/** The glow reaches its blur outside the box's 2 px border. */
+const GLOW_PLACE: CSSProperties = { inset: -(GLOW_BLUR + 2) };
 const TEXT_SPAN: CSSProperties = { whiteSpace: "pre-wrap", overflowWrap: "anywhere", width: "100%" };
 
 /** How a box looks when it is not being edited: the box, its text area and its text (null when empty). */
@@ -222,8 +224,8 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
   const top = item.y * scale;
   const width = item.w * scale;
   const height = item.h * scale;
-  const bitmaps = item.selected ? boxBitmaps() : null;
-  const bitmapGlow = bitmaps !== null && width >= GLOW_BITMAP_MIN && height >= GLOW_BITMAP_MIN;
+  const painted = item.selected && ensureBoxSheet();
+  const bitmapGlow = painted && width >= GLOW_BITMAP_MIN && height >= GLOW_BITMAP_MIN;
   const { boxStyle, textStyle, font, label } = boxLook(item, scale, index, boxOpacity, textOpacity, !bitmapGlow);
 
   const stop = (e: { stopPropagation(): void }) => e.stopPropagation();
@@ -248,21 +250,7 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
         }}
       >
         {bitmapGlow && (
-          <div
-            aria-hidden
-            style={{
-              position: "absolute",
-              inset: -(GLOW_BLUR + 2),
-              boxSizing: "border-box",
-              borderStyle: "solid",
-              borderWidth: GLOW_SLICE,
-              borderImageSource: `url(${bitmaps.glow})`,
-              borderImageSlice: GLOW_SLICE * paintRatio(globalThis.devicePixelRatio || 1),
-              borderImageWidth: `${GLOW_SLICE}px`,
-              borderImageRepeat: "stretch",
-              pointerEvents: "none",
-            }}
-          />
+          <div aria-hidden className={GLOW_CLASS} style={GLOW_PLACE} />
         )}
         <div style={textStyle}>
           <span style={TEXT_SPAN}>{label ?? boxTexts.emptyBox(tx)}</span>
@@ -283,7 +271,7 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
           top={top - HANDLE_REACH}
           width={width + 2 * HANDLE_REACH}
           height={height + 2 * HANDLE_REACH}
-          bitmaps={bitmaps}
+          painted={painted}
           onPress={(e, kind: HandleKind) => press(e, kind)}
         />
       )}

@@ -90,6 +90,58 @@ function glow(ratio: number): string | null {
   return element.toDataURL("image/png");
 }
 
+/** Where each handle's bitmap sits in the frame around the box (CSS background positions). */
+export const HANDLE_PLACES = [
+  { kind: "nw", at: "0% 0%", size: CORNER_HANDLE, bitmap: "corner" },
+  { kind: "ne", at: "100% 0%", size: CORNER_HANDLE, bitmap: "corner" },
+  { kind: "sw", at: "0% 100%", size: CORNER_HANDLE, bitmap: "corner" },
+  { kind: "se", at: "100% 100%", size: CORNER_HANDLE, bitmap: "corner" },
+  { kind: "n", at: "50% 0%", size: TOP_BOTTOM_HANDLE, bitmap: "topBottom" },
+  { kind: "s", at: "50% 100%", size: TOP_BOTTOM_HANDLE, bitmap: "topBottom" },
+  { kind: "w", at: "0% 50%", size: SIDE_HANDLE, bitmap: "side" },
+  { kind: "e", at: "100% 50%", size: SIDE_HANDLE, bitmap: "side" },
+] as const;
+
+/** Class names of the painted handle frame and of the glow, ruled by the sheet below. */
+export const HANDLES_CLASS = "qorvel-handles-painted";
+export const GLOW_CLASS = "qorvel-glow";
+
+let sheetRatio: number | null = null;
+
+/**
+ * Puts the bitmaps for this screen into one style sheet of the page, so that the elements carry
+ * only class names: an inline style holding data URLs would be written out again at every move.
+ * False when the page cannot paint them (each handle then draws itself).
+ */
+export function ensureBoxSheet(devicePixelRatio = globalThis.devicePixelRatio || 1): boolean {
+  const ratio = paintRatio(devicePixelRatio);
+  const bitmaps = boxBitmaps(devicePixelRatio);
+  if (!bitmaps) return false;
+  if (sheetRatio === ratio && document.getElementById("qorvel-box-sheet")) return true;
+  let sheet = document.getElementById("qorvel-box-sheet");
+  if (!sheet) {
+    sheet = document.createElement("style");
+    sheet.id = "qorvel-box-sheet";
+    document.head.appendChild(sheet);
+  }
+  const url = (key: keyof BoxBitmaps) => `url(${bitmaps[key]})`;
+  sheet.textContent = [
+    `.${HANDLES_CLASS} {`,
+    `  background-image: ${HANDLE_PLACES.map((place) => url(place.bitmap)).join(", ")};`,
+    `  background-position: ${HANDLE_PLACES.map((place) => place.at).join(", ")};`,
+    `  background-size: ${HANDLE_PLACES.map((place) => `${place.size.w}px ${place.size.h}px`).join(", ")};`,
+    "  background-repeat: no-repeat;",
+    "}",
+    `.${GLOW_CLASS} {`,
+    "  border-style: solid;",
+    `  border-width: ${GLOW_SLICE}px;`,
+    `  border-image: ${url("glow")} ${GLOW_SLICE * ratio} / ${GLOW_SLICE}px stretch;`,
+    "}",
+  ].join("\n");
+  sheetRatio = ratio;
+  return true;
+}
+
 /** The bitmaps for this screen, painted on first use; null where the page cannot paint them. */
 export function boxBitmaps(devicePixelRatio = globalThis.devicePixelRatio || 1): BoxBitmaps | null {
   const ratio = paintRatio(devicePixelRatio);

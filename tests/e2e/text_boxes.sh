@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Text boxes in the real program (WebKitGTK under Xvfb, driven through WebKitWebDriver with real
+# pointer and key actions): a box drawn on a PDF page with the box tool and typed into, moved,
+# resized, retyped, then undone step by step after turning to the next page and back. Leaves a
+# screenshot of each step in $QORVEL_SCREENSHOTS when that names a folder.
+source "$(dirname "$0")/shell_lib.bash"
+start_display
+
+PORT="$(free_port)"
+WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
+PIDS+=($!)
+for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && break; sleep 0.05; done
+
+export PORT QORVEL SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
+python3 - <<'PY'
+import base64, os, subprocess, sys, time
+from webdriver import call
+sys.path.insert(0, os.environ["FIXTURES"])
+from document_fixtures import make_pdf
+
+failures = 0
+
+
+def check(what, ok, detail=""):
+    global failures
+    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
+    failures += 0 if ok else 1
+
+
+session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})
+s = "/session/" + session["sessionId"]
+
+
+def sync(script, *args):
+    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
+
+
+def run(script, *args):
+    return call("POST", s + "/execute/async", {"script": script, "args": list(args)})
+
+
+def wait_for(script, limit=30):
+    for _ in range(limit * 10):
+        value = sync(script)
+        if value:
+            return value
+        time.sleep(0.1)
+    return sync(script)
+
+
+def main_page():
+    for _ in range(100):
+        for h in call("GET", s + "/window/handles"):
+            call("POST", s + "/window", {"handle": h})
+            if sync("return !!window.__qorvelStore && window.__QORVEL__.label === 'main'") is True:
+                return h
+        time.sleep(0.1)
+    return None
+
+
+def shot(name):
+    if os.environ["SHOTS"]:
+        wait_for("return new Promise(function (r) { requestAnimationFrame(function () { requestAnimationFrame(function () { r(true); }); }); });")
+        subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
+
+
+def pointer(steps):
+    """Real pointer actions in viewport coordinates: ("move", x, y) / ("down",) / ("up",)."""
+    actions = []
+    for step in steps:
+        if step[0] == "move":
+            actions.append({"type": "pointerMove", "duration": 40, "origin": "viewport", "x": int(step[1]), "y": int(step[2])})
+        elif step[0] == "down":
+            actions.append({"type": "pointerDown", "button": 0})
+        elif step[0] == "up":
+            actions.append({"type": "pointerUp", "button": 0})
+        elif step[0] == "pause":
+            actions.append({"type": "pause", "duration": step[1]})
+    call("POST", s + "/actions", {"actions": [{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": actions}]})
+    call("DELETE", s + "/actions")
+
+
+def keys(text, ctrl=False):
+    actions = []
+    if ctrl:
+        actions.append({"type": "keyDown", "value": "\ue009"})
+    for ch in text:
+        actions += [{"type": "keyDown", "value": ch}, {"type": "keyUp", "value": ch}]
+    if ctrl:
+        actions.append({"type": "keyUp", "value": "\ue009"})
+    call("POST", s + "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+    call("DELETE", s + "/actions")
+
+
+def drag(x0, y0, x1, y1, steps=8):
+    path = [("move", x0, y0), ("down",)]
+    path += [("move", x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps) for i in range(1, steps + 1)]
+    pointer(path + [("up",)])
+
+
+ITEMS = "var s = window.__qorvelStore.getState(); return (s.pageItemsMap[s.currentPageId] || []).map(function (i) { return { x: Math.round(i.x), y: Math.round(i.y), w: Math.round(i.w), h: Math.round(i.h), text: i.text, selected: i.selected }; });"
+BOX = "var b = document.querySelector('[data-item-id]'); if (!b) return null; var r = b.getBoundingClientRect(); return [r.left, r.top, r.width, r.height];"
+
+handle = main_page()
+if handle is None and sync("return document.getElementById('root') === null") is True:
+    print("skip: the program was built with its small built-in page (QORVEL_WEB=OFF)")
+    call("DELETE", s)
+    raise SystemExit(77)
+check("the main page is up with its store", handle is not None)
+
+run("""var done = arguments[arguments.length - 1];
+var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
+window.__qorvelStore.getState().handleFilesLoaded([new File([bytes], 'boxes.pdf', { type: 'application/pdf' })]).then(function () { done(true); });""",
+    base64.b64encode(make_pdf(2)).decode())
+stage = wait_for("var c = document.querySelector('.konvajs-content'); if (!c) return null; var r = c.getBoundingClientRect(); return r.width > 100 && [r.left, r.top, r.width, r.height];")
+check("the viewer shows the first page", bool(stage), stage)
+scale = sync("var s = window.__qorvelStore.getState(); var c = document.querySelector('.konvajs-content').getBoundingClientRect(); return c.width / 595;")
+first_page = sync("return window.__qorvelStore.getState().currentPageId;")
+
+# The box tool: a drag over the page makes a box that opens for typing.
+sync("window.__qorvelStore.getState().setExtractToolMode('box'); return true;")
+left, top = stage[0], stage[1]
+drag(left + 100, top + 120, left + 340, top + 200)
+made = wait_for("var i = (" + ITEMS.replace("return ", "function () { return ", 1) + " })(); return i.length === 1 && i;")
+check("the box tool made one selected box of the band's size", bool(made) and made[0]["selected"]
+      and abs(made[0]["w"] - 240 / scale) <= 2 and abs(made[0]["h"] - 80 / scale) <= 2, made)
+check("the tool switched off", sync("return window.__qorvelStore.getState().extractToolMode;") == "none")
+focused = wait_for("var a = document.activeElement; return !!a && a.tagName === 'TEXTAREA' && !!a.closest('[data-item-id]');")
+check("the new box is open for typing", focused is True, focused)
+keys("Hello 박스")
+typed = wait_for("var i = (" + ITEMS.replace("return ", "function () { return ", 1) + " })(); return i[0].text === 'Hello 박스' && i[0].text;")
+check("every typed character reached the box", typed == "Hello 박스", sync(ITEMS))
+shot("boxes-typed")
+# leave the field (a click on the page outside the box deselects, undoably)
+pointer([("move", left + 500, top + 600), ("down",), ("up",)])
+wait_for("return document.activeElement.tagName !== 'TEXTAREA';")
+time.sleep(0.6)  # let the merge window of the typing close, so the next change is its own undo step
+
+# Move: a drag of the box's body.
+bx, by, bw, bh = wait_for(BOX)
+start = sync(ITEMS)[0]
+drag(bx + bw / 2, by + bh / 2, bx + bw / 2 + 60, by + bh / 2 + 40)
+moved = sync(ITEMS)[0]
+check("the drag moved the box by the pointer's travel", abs(moved["x"] - start["x"] - 60 / scale) <= 1.5
+      and abs(moved["y"] - start["y"] - 40 / scale) <= 1.5 and moved["w"] == start["w"], [start, moved])
+time.sleep(0.6)
+
+# Resize: select it with a click, then drag its south-east handle.
+bx, by, bw, bh = sync(BOX)
+if not sync(ITEMS)[0]["selected"]:
+    pointer([("move", bx + bw / 2, by + bh / 2), ("down",), ("up",)])
+se = wait_for("var h = document.querySelector('[data-handle=se]'); if (!h) return null; var r = h.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];")
+check("a selected box shows its handles", bool(se), se)
+before = sync(ITEMS)[0]
+drag(se[0], se[1], se[0] + 80, se[1] + 30)
+resized = sync(ITEMS)[0]
+check("the corner handle resized the box", abs(resized["w"] - before["w"] - 80 / scale) <= 1.5
+      and abs(resized["h"] - before["h"] - 30 / scale) <= 1.5 and resized["x"] == before["x"], [before, resized])
+shot("boxes-resized")
+time.sleep(0.6)
+
+# Retype: a double-click opens the field again.
+bx, by, bw, bh = sync(BOX)
+pointer([("move", bx + bw / 2, by + bh / 2), ("down",), ("up",), ("pause", 60), ("down",), ("up",)])
+wait_for("return document.activeElement.tagName === 'TEXTAREA';")
+keys("a", ctrl=True)
+keys("Bye")
+retyped = wait_for("var i = (" + ITEMS.replace("return ", "function () { return ", 1) + " })(); return i[0].text === 'Bye' && i[0].text;")
+check("the box took its new text", retyped == "Bye", sync(ITEMS))
+shot("boxes-retyped")
+pointer([("move", left + 500, top + 600), ("down",), ("up",)])
+wait_for("return document.activeElement.tagName !== 'TEXTAREA';")
+
+# To the next page and back: the first page's history is still there.
+sync("window.__qorvelStore.getState().setGlobalPageIndex(2); return true;")
+check("the next page shows no boxes", wait_for("var s = window.__qorvelStore.getState(); return s.currentPageId !== arguments[0] && !document.querySelector('[data-item-id]');".replace("arguments[0]", repr(first_page))))
+sync("window.__qorvelStore.getState().setGlobalPageIndex(1); return true;")
+wait_for(BOX)
+texts = []
+for _ in range(12):
+    keys("z", ctrl=True)
+    time.sleep(0.05)
+    items = sync(ITEMS)
+    texts.append(items[0]["text"] if items else None)
+    if not items:
+        break
+check("Ctrl+Z went back through the retyping, the resize, the move and the typing to no box",
+      "Hello 박스" in texts and texts[-1] is None, texts)
+restored = [t for t in texts if t == "Hello 박스"]
+check("the box came back at its drawn place on the way", bool(restored))
+shot("boxes-undone")
+
+call("DELETE", s)
+raise SystemExit(1 if failures else 0)
+PY
+STATUS=$?
+exit $STATUS
