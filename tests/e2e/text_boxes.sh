@@ -99,7 +99,20 @@ def drag(x0, y0, x1, y1, steps=8):
     pointer(path + [("up",)])
 
 
-ITEMS = "var s = window.__qorvelStore.getState(); return (s.pageItemsMap[s.currentPageId] || []).map(function (i) { return { x: Math.round(i.x), y: Math.round(i.y), w: Math.round(i.w), h: Math.round(i.h), text: i.text, selected: i.selected }; });"
+ITEMS_OF = ("function () { var s = window.__qorvelStore.getState(); return (s.pageItemsMap[s.currentPageId] || []).map(function (i) {"
+            " return { x: Math.round(i.x), y: Math.round(i.y), w: Math.round(i.w), h: Math.round(i.h), text: i.text, selected: i.selected }; }); }")
+ITEMS = "return (" + ITEMS_OF + ")();"
+
+
+def items_when(condition):
+    """Waits until `condition` (JavaScript over the list `i`) holds; answers the list then."""
+    found = wait_for("var i = (" + ITEMS_OF + ")(); return (" + condition + ") && { items: i };")
+    return found["items"] if found else sync(ITEMS)
+
+
+def next_change_is_own_step():
+    """Waits out the merge window of the last undo push, so that the next change is its own step."""
+    wait_for("var h = window.__qorvelStore.getState().itemHistory; return Date.now() - h.lastPush.at >= 500;")
 BOX = "var b = document.querySelector('[data-item-id]'); if (!b) return null; var r = b.getBoundingClientRect(); return [r.left, r.top, r.width, r.height];"
 
 handle = main_page()
@@ -122,20 +135,20 @@ first_page = sync("return window.__qorvelStore.getState().currentPageId;")
 sync("window.__qorvelStore.getState().setExtractToolMode('box'); return true;")
 left, top = stage[0], stage[1]
 drag(left + 100, top + 120, left + 340, top + 200)
-made = wait_for("var i = (" + ITEMS.replace("return ", "function () { return ", 1) + " })(); return i.length === 1 && i;")
+made = items_when("i.length === 1")
 check("the box tool made one selected box of the band's size", bool(made) and made[0]["selected"]
       and abs(made[0]["w"] - 240 / scale) <= 2 and abs(made[0]["h"] - 80 / scale) <= 2, made)
 check("the tool switched off", sync("return window.__qorvelStore.getState().extractToolMode;") == "none")
 focused = wait_for("var a = document.activeElement; return !!a && a.tagName === 'TEXTAREA' && !!a.closest('[data-item-id]');")
 check("the new box is open for typing", focused is True, focused)
 keys("Hello 박스")
-typed = wait_for("var i = (" + ITEMS.replace("return ", "function () { return ", 1) + " })(); return i[0].text === 'Hello 박스' && i[0].text;")
-check("every typed character reached the box", typed == "Hello 박스", sync(ITEMS))
+typed = items_when("i.length === 1 && i[0].text === 'Hello 박스'")
+check("every typed character reached the box", typed[0]["text"] == "Hello 박스", typed)
 shot("boxes-typed")
 # leave the field (a click on the page outside the box deselects, undoably)
 pointer([("move", left + 500, top + 600), ("down",), ("up",)])
 wait_for("return document.activeElement.tagName !== 'TEXTAREA';")
-time.sleep(0.6)  # let the merge window of the typing close, so the next change is its own undo step
+next_change_is_own_step()
 
 # Move: a drag of the box's body.
 bx, by, bw, bh = wait_for(BOX)
@@ -144,7 +157,7 @@ drag(bx + bw / 2, by + bh / 2, bx + bw / 2 + 60, by + bh / 2 + 40)
 moved = sync(ITEMS)[0]
 check("the drag moved the box by the pointer's travel", abs(moved["x"] - start["x"] - 60 / scale) <= 1.5
       and abs(moved["y"] - start["y"] - 40 / scale) <= 1.5 and moved["w"] == start["w"], [start, moved])
-time.sleep(0.6)
+next_change_is_own_step()
 
 # Resize: select it with a click, then drag its south-east handle.
 bx, by, bw, bh = sync(BOX)
@@ -158,7 +171,7 @@ resized = sync(ITEMS)[0]
 check("the corner handle resized the box", abs(resized["w"] - before["w"] - 80 / scale) <= 1.5
       and abs(resized["h"] - before["h"] - 30 / scale) <= 1.5 and resized["x"] == before["x"], [before, resized])
 shot("boxes-resized")
-time.sleep(0.6)
+next_change_is_own_step()
 
 # Retype: a double-click opens the field again.
 bx, by, bw, bh = sync(BOX)
@@ -166,8 +179,8 @@ pointer([("move", bx + bw / 2, by + bh / 2), ("down",), ("up",), ("pause", 60), 
 wait_for("return document.activeElement.tagName === 'TEXTAREA';")
 keys("a", ctrl=True)
 keys("Bye")
-retyped = wait_for("var i = (" + ITEMS.replace("return ", "function () { return ", 1) + " })(); return i[0].text === 'Bye' && i[0].text;")
-check("the box took its new text", retyped == "Bye", sync(ITEMS))
+retyped = items_when("i[0].text === 'Bye'")
+check("the box took its new text", retyped[0]["text"] == "Bye", retyped)
 shot("boxes-retyped")
 pointer([("move", left + 500, top + 600), ("down",), ("up",)])
 wait_for("return document.activeElement.tagName !== 'TEXTAREA';")
@@ -177,18 +190,18 @@ sync("window.__qorvelStore.getState().setGlobalPageIndex(2); return true;")
 check("the next page shows no boxes", wait_for("var s = window.__qorvelStore.getState(); return s.currentPageId !== arguments[0] && !document.querySelector('[data-item-id]');".replace("arguments[0]", repr(first_page))))
 sync("window.__qorvelStore.getState().setGlobalPageIndex(1); return true;")
 wait_for(BOX)
-texts = []
+# Each Ctrl+Z restores an earlier list: wait for that change before the next key.
+steps = [sync(ITEMS)]
 for _ in range(12):
-    keys("z", ctrl=True)
-    time.sleep(0.05)
-    items = sync(ITEMS)
-    texts.append(items[0]["text"] if items else None)
-    if not items:
+    if not steps[-1]:
         break
-check("Ctrl+Z went back through the retyping, the resize, the move and the typing to no box",
-      "Hello 박스" in texts and texts[-1] is None, texts)
-restored = [t for t in texts if t == "Hello 박스"]
-check("the box came back at its drawn place on the way", bool(restored))
+    sync("window.__undoSeen = JSON.stringify((" + ITEMS_OF + ")()); return true;")
+    keys("z", ctrl=True)
+    steps.append(items_when("JSON.stringify(i) !== window.__undoSeen"))
+geometry = [(i[0]["x"], i[0]["y"], i[0]["w"], i[0]["h"], i[0]["text"]) if i else None for i in steps]
+check("Ctrl+Z went back through the retyping, the resize and the move to the box as drawn, then to none",
+      steps[-1] == [] and any(g and g[4] == "Hello 박스" and g[2] == resized["w"] for g in geometry)
+      and any(g and g[4] == "Hello 박스" and (g[0], g[1]) == (start["x"], start["y"]) for g in geometry), geometry)
 shot("boxes-undone")
 
 call("DELETE", s)

@@ -11,7 +11,7 @@ export interface ItemLayerProps {
   items: readonly PageItem[];
   scale: number;
   /** A box just drawn with the box tool, to open for typing. */
-  editItemId?: string | null;
+  editingId?: string | null;
   /** Starts the viewer's additive selection band at a window position (a Shift press that travels). */
   onStartBand?(clientX: number, clientY: number): void;
 }
@@ -24,7 +24,7 @@ interface Ghost {
 
 let ghostKeys = 0;
 
-export function ItemLayer({ pageId, items, scale, editItemId = null, onStartBand }: ItemLayerProps) {
+export function ItemLayer({ pageId, items, scale, editingId = null, onStartBand }: ItemLayerProps) {
   const setItems = useAppStore((s) => s.setItems);
   const handleItemSelect = useAppStore((s) => s.handleItemSelect);
   const boxOpacity = useAppStore((s) => s.boxOpacity);
@@ -62,7 +62,7 @@ export function ItemLayer({ pageId, items, scale, editItemId = null, onStartBand
           soleSelected={item.selected && selectedCount === 1}
           boxOpacity={boxOpacity}
           textOpacity={textOpacity}
-          openInEdit={item.id === editItemId}
+          openInEdit={item.id === editingId}
         />
       ))}
       {ghosts.list.map((ghost) => {

@@ -1,7 +1,7 @@
 // One text box laid over the page: its look, its editing field, its toolbar, its handles and its
 // drags. It keeps only what lives while it is shown (editing, the drag); every change of the item
 // goes out through the actions it is given.
-import { memo, useEffect, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from "react";
+import { memo, useCallback, useEffect, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from "react";
 import { useTx } from "../../shell/I18nContext";
 import type { PageItem } from "../records";
 import { ensureBoxSheet, GLOW_BLUR, GLOW_CLASS, GLOW_SLICE, HANDLE_REACH } from "./boxPaint";
@@ -52,6 +52,12 @@ interface Drag {
 
 /** The glow reaches its blur outside the box's 2 px border. */
 const GLOW_PLACE: CSSProperties = { inset: -(GLOW_BLUR + 2) };
+const stop = (e: { stopPropagation(): void }) => e.stopPropagation();
+// The viewer's own presses (band, background) listen for the mouse; a pan (Ctrl/Cmd) goes through.
+const stopUnlessPan = (e: { ctrlKey: boolean; metaKey: boolean; stopPropagation(): void }) => {
+  if (!e.ctrlKey && !e.metaKey) e.stopPropagation();
+};
+
 const TEXT_SPAN: CSSProperties = { whiteSpace: "pre-wrap", overflowWrap: "anywhere", width: "100%" };
 
 /** How a box looks when it is not being edited: the box, its text area and its text (null when empty). */
@@ -106,6 +112,9 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
   const latest = useRef(props);
   latest.current = props;
   const endPress = useRef<(() => void) | null>(null);
+  const pressRef = useRef(press);
+  pressRef.current = press;
+  const pressHandle = useCallback((e: ReactPointerEvent<Element>, kind: HandleKind) => pressRef.current(e, kind), []);
 
   useEffect(() => {
     if (openInEdit) setEditing(true);
@@ -228,7 +237,6 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
   const bitmapGlow = painted && width >= GLOW_BITMAP_MIN && height >= GLOW_BITMAP_MIN;
   const { boxStyle, textStyle, font, label } = boxLook(item, scale, index, boxOpacity, textOpacity, !bitmapGlow);
 
-  const stop = (e: { stopPropagation(): void }) => e.stopPropagation();
   const showChrome = item.selected && !editing;
 
   return (
@@ -243,6 +251,7 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
           if (editing) e.stopPropagation();
           else press(e, "move");
         }}
+        onMouseDown={stopUnlessPan}
         onClick={stop}
         onDoubleClick={(e) => {
           e.stopPropagation();
@@ -252,9 +261,7 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
         {bitmapGlow && (
           <div aria-hidden className={GLOW_CLASS} style={GLOW_PLACE} />
         )}
-        <div style={textStyle}>
-          <span style={TEXT_SPAN}>{label ?? boxTexts.emptyBox(tx)}</span>
-        </div>
+        <BoxText style={textStyle} label={label ?? boxTexts.emptyBox(tx)} />
         {editing && (
           <EditField
             text={item.text}
@@ -272,7 +279,8 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
           width={width + 2 * HANDLE_REACH}
           height={height + 2 * HANDLE_REACH}
           painted={painted}
-          onPress={(e, kind: HandleKind) => press(e, kind)}
+          onPress={pressHandle}
+          onMouseDown={stopUnlessPan}
         />
       )}
       {showChrome && soleSelected && (
@@ -288,6 +296,22 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
     </>
   );
 });
+
+/** The box's text; a box that only moves leaves it untouched. */
+const BoxText = memo(
+  function BoxText(props: { style: CSSProperties; label: string }) {
+    return (
+      <div style={props.style}>
+        <span style={TEXT_SPAN}>{props.label}</span>
+      </div>
+    );
+  },
+  (a, b) =>
+    a.label === b.label &&
+    a.style.fontSize === b.style.fontSize &&
+    a.style.color === b.style.color &&
+    a.style.padding === b.style.padding,
+);
 
 function EditField(props: {
   text: string;
@@ -318,6 +342,7 @@ function EditField(props: {
         }
       }}
       onPointerDown={(e) => e.stopPropagation()}
+      onMouseDown={(e) => e.stopPropagation()}
       onClick={(e) => e.stopPropagation()}
       onDoubleClick={(e) => e.stopPropagation()}
       style={{

@@ -19,7 +19,7 @@ function Boxes(props: { scale: number; editItemId?: string; onStartBand?(x: numb
   const pageId = useAppStore((s) => s.currentPageId);
   const items = useAppStore((s) => (pageId === null ? NO_ITEMS : (s.pageItemsMap[pageId] ?? NO_ITEMS)));
   if (pageId === null) return null;
-  return <ItemLayer key={pageId} pageId={pageId} items={items} scale={props.scale} editItemId={props.editItemId} onStartBand={props.onStartBand} />;
+  return <ItemLayer key={pageId} pageId={pageId} items={items} scale={props.scale} editingId={props.editItemId} onStartBand={props.onStartBand} />;
 }
 
 export interface Harness {
