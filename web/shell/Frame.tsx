@@ -4,6 +4,7 @@ import { Splitter } from "./Splitter";
 import { TitleBar } from "./TitleBar";
 import { useAppStore, useAppStoreApi } from "./store";
 import { DocumentDialogs } from "../document/DocumentDialogs";
+import { ItemKeys } from "../document/boxes/ItemKeys";
 import { DocumentGridSlot, DocumentThumbnailStrip } from "../document/FrameSlots";
 import { AccountButtonSlot } from "../account/AccountButtonSlot";
 import { AccountDialogs } from "../account/AccountDialogs";
@@ -77,6 +78,7 @@ export function Frame() {
       {/* Over everything: the confirm, choice and translate-setup dialogs and the work overlay. */}
       <DocumentDialogs />
       <WorkOverlay />
+      <ItemKeys />
     </div>
   );
 }

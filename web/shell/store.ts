@@ -19,6 +19,7 @@ import { createLiveSlice, type LiveSlice } from "../live/liveSlice";
 import { createAuthSlice, type AuthSlice } from "../account/authSlice";
 import { createDocumentSlice, type DocumentSlice } from "../document/documentSlice";
 import { createItemsSlice, type ItemsSlice } from "../document/boxes/itemsSlice";
+import { createBoxesSlice, type BoxesSlice } from "../document/boxes/boxesSlice";
 import { createViewerSlice, type ViewerSlice } from "../document/viewer/viewerSlice";
 import { createRegionsSlice, type RegionsSlice } from "../document/viewer/regionsSlice";
 import { createPanelSlice, type PanelSlice } from "../panel/panelSlice";
@@ -33,6 +34,7 @@ export interface AppState
     AuthSlice,
     DocumentSlice,
     ItemsSlice,
+    BoxesSlice,
     ViewerSlice,
     RegionsSlice,
     PanelSlice,
@@ -47,6 +49,7 @@ export const SLICES = {
   auth: createAuthSlice,
   document: createDocumentSlice,
   items: createItemsSlice,
+  boxes: createBoxesSlice,
   viewer: createViewerSlice,
   regions: createRegionsSlice,
   panel: createPanelSlice,

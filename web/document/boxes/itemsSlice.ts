@@ -2,6 +2,7 @@
 import type { SliceCreator } from "../../shell/store";
 import type { PageItem } from "../records";
 import { dropPages, emptyHistory, recordChange, takeUndo, type History } from "./history";
+import { selectItem } from "./patchRules";
 
 export type ItemsUpdate = PageItem[] | ((current: PageItem[]) => PageItem[]);
 
@@ -13,6 +14,11 @@ export interface ItemsSlice {
    * which boxes change. A new list is recorded for undo. Nothing without such a page.
    */
   setItems(update: ItemsUpdate, pageId?: string): void;
+  /**
+   * A click on a box of the current page: additive flips that box alone; otherwise it flips and
+   * every other box is deselected.
+   */
+  handleItemSelect(id: string, additive: boolean): void;
   /** Restores the current page's previous list; false when there is none. */
   undoItems(): boolean;
   /** Empties the current page's boxes (undoable), shows hidden boxes and ends partial re-translation. */
@@ -38,6 +44,8 @@ export const createItemsSlice: SliceCreator<ItemsSlice> = (set, get, env) => ({
       pageItemsMap: { ...state.pageItemsMap, [id]: next },
     });
   },
+
+  handleItemSelect: (id, additive) => get().setItems((current) => selectItem(current, id, additive)),
 
   undoItems: () => {
     const state = get();
