@@ -3,7 +3,7 @@
 # tests). On an A4 PDF page in the real program (WebKitGTK, driven through WebKitWebDriver):
 #   - a group drag of N selected boxes (300 by default): the frame times while the pointer moves
 #     once per frame (median and 95th percentile) and the script time of each move;
-#   - the same drag over the same page without boxes: the floor of the engine's own frame;
+#   - the same pointer moves over the same page without boxes: the floor of the engine's own frame;
 #   - N plain rectangles moved alike over the same area: the cost of repainting that much of the page;
 #   - typing 200 characters into one box among the N, and into the same box alone: script per key.
 # Usage: QORVEL_BINARY_DIR=build-folder bash bench/text_boxes.sh [boxes]
@@ -26,6 +26,7 @@ boxes = int(os.environ["BOXES"])
 session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
     "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})
 s = "/session/" + session["sessionId"]
+call("POST", s + "/timeouts", {"script": 600000})
 
 
 def sync(script, *args):
@@ -60,7 +61,7 @@ run("""var done = arguments[arguments.length - 1];
 var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
 window.__qorvelStore.getState().handleFilesLoaded([new File([bytes], 'bench.pdf', { type: 'application/pdf' })]).then(function () { done(true); });""",
     base64.b64encode(make_pdf(1)).decode())
-wait_for("var c = document.querySelector('.konvajs-content'); return !!c && c.getBoundingClientRect().width > 100;")
+wait_for("var c = document.querySelector('[data-item-layer]'); return !!c && c.getBoundingClientRect().width > 100;")
 
 # In the page: helpers shared by the measures.
 sync("""
@@ -74,24 +75,26 @@ window.__bench = {
     return out;
   },
   put: function (items) { var s = window.__qorvelStore.getState(); s.setItems(items); },
+  // Display pixels per page unit: an A4 page is 595 units wide.
+  scale: function () { return document.querySelector('[data-item-layer]').getBoundingClientRect().width / 595; },
   stats: function (values) {
     var v = values.slice().sort(function (a, b) { return a - b; });
     return { median: v[Math.floor(v.length / 2)], p95: v[Math.floor(v.length * 0.95)], mean: v.reduce(function (a, b) { return a + b; }, 0) / v.length, n: v.length };
   },
-  // Moves the pointer once per frame from a press on `target` (or the stage), for `frames` frames.
-  drag: function (target, frames, done) {
+  // Moves the pointer once per frame from a press on `target` (no press when `press` is false).
+  drag: function (target, frames, done, press) {
     var r = target.getBoundingClientRect(), x0 = r.left + Math.min(12, r.width / 2), y0 = r.top + Math.min(12, r.height / 2);
     var ev = function (type, x, y) {
       return new PointerEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: y, pointerId: 1,
                                       pointerType: 'mouse', isPrimary: true, button: 0, buttons: type === 'pointerup' ? 0 : 1 });
     };
-    target.dispatchEvent(ev('pointerdown', x0, y0));
+    if (press !== false) target.dispatchEvent(ev('pointerdown', x0, y0));
     var last = null, gaps = [], script = [], i = 0;
     var step = function (now) {
       if (last !== null) gaps.push(now - last);
       last = now;
       if (i >= frames) {
-        document.dispatchEvent(ev('pointerup', x0 + i, y0));
+        if (press !== false) document.dispatchEvent(ev('pointerup', x0 + i, y0));
         done({ frame: window.__bench.stats(gaps.slice(2)), script: window.__bench.stats(script) });
         return;
       }
@@ -110,13 +113,13 @@ FRAMES = 180
 figures = {"boxes": boxes}
 # The floor: the same pointer moves over the page without boxes.
 sync("window.__bench.put([]); return true;")
-figures["empty_page_drag"] = run("var done = arguments[arguments.length - 1]; window.__bench.drag(document.querySelector('.konvajs-content'), %d, done);" % FRAMES)
+figures["empty_page_drag"] = run("var done = arguments[arguments.length - 1]; window.__bench.drag(document.querySelector('[data-item-layer]'), %d, done, false);" % FRAMES)
 
 # N plain rectangles where the boxes stand, moved alike by one transform per frame.
 figures["plain_rectangles"] = run("""var done = arguments[arguments.length - 1];
-var stage = document.querySelector('.konvajs-content'), layer = document.createElement('div');
+var stage = document.querySelector('[data-item-layer]'), layer = document.createElement('div');
 layer.style.cssText = 'position:absolute;left:0;top:0;pointer-events:none;z-index:5';
-var scale = stage.getBoundingClientRect().width / 595;
+var scale = window.__bench.scale();
 window.__bench.items(%d, false).forEach(function (i) {
   var d = document.createElement('div');
   d.style.cssText = 'position:absolute;background:rgba(255,255,255,0.92);border:2px solid rgba(0,212,255,0.95);font:600 11px sans-serif';
@@ -152,7 +155,7 @@ var times = [], k = 0;
 var key = function () {
   if (k >= 200) { field.blur(); done({ script_per_key: window.__bench.stats(times), text_length: window.__qorvelStore.getState().pageItemsMap[window.__qorvelStore.getState().currentPageId][0].text.length }); return; }
   var t = performance.now();
-  setValue.call(field, field.value + String.fromCharCode(97 + (k %% 26)));
+  setValue.call(field, field.value + String.fromCharCode(97 + (k % 26)));
   field.dispatchEvent(new Event('input', { bubbles: true }));
   times.push(performance.now() - t);
   k++;

@@ -15,7 +15,7 @@ function Tool(props: { title: string; onClick(): void; danger?: boolean; childre
       type="button"
       title={props.title}
       aria-label={props.title}
-      className={`flex h-6 w-6 items-center justify-center rounded ${
+      className={`flex h-5 w-5 items-center justify-center rounded ${
         props.danger ? "text-red-300 hover:bg-red-500/30" : "text-slate-100 hover:bg-white/15"
       }`}
       onClick={(e) => {
