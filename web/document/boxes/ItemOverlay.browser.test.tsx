@@ -147,6 +147,15 @@ describe("editing", () => {
     await userEvent.click(h.root.querySelector<HTMLElement>("[data-testid=outside-field]")!);
     expect(h.box("a")!.querySelector("textarea")).toBeNull();
   });
+
+  it("closes on a press elsewhere that keeps the focus where it was", async () => {
+    const h = await drawBoxes([item("a", { x: 50, y: 100 })], { editItemId: "a" });
+    expect(h.box("a")!.querySelector("textarea")).not.toBeNull();
+    const stage = h.root.querySelector<HTMLElement>("[data-stage]")!;
+    stage.addEventListener("mousedown", (e) => e.preventDefault());
+    await userEvent.click(stage, { position: { x: 900, y: 600 } });
+    expect(h.box("a")!.querySelector("textarea")).toBeNull();
+  });
 });
 
 describe("toolbar", () => {

@@ -326,6 +326,13 @@ function EditField(props: {
     if (!element) return;
     element.focus();
     element.setSelectionRange(element.value.length, element.value.length);
+    // A press elsewhere leaves the field even where that press keeps the focus from moving
+    // (the viewer's stage holds on to it for its bands).
+    const pressElsewhere = (e: PointerEvent) => {
+      if (!(e.target instanceof Node) || !element.contains(e.target)) element.blur();
+    };
+    window.addEventListener("pointerdown", pressElsewhere, true);
+    return () => window.removeEventListener("pointerdown", pressElsewhere, true);
   }, []);
   return (
     <textarea
