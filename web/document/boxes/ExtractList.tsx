@@ -6,7 +6,7 @@ import { memo, useCallback, useEffect, useRef, useState, type ReactNode, type Sy
 import { useTx } from "../../shell/I18nContext";
 import { EditableNumber } from "../EditableNumber";
 import type { PageItem } from "../records";
-import type { ExtractToolMode } from "./boxesSlice";
+import type { ExtractToolMode } from "../viewer/viewerSlice";
 import {
   clickRow,
   fontFromText,

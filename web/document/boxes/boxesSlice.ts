@@ -1,18 +1,13 @@
-// Root state of the text boxes' look and tool: the two opacities with their link (kept in local
-// storage) and the box tool's switch.
+// Root state of the text boxes' look: the two opacities with their link, kept in local storage.
+// (The box tool's switch, extractToolMode, is the viewer's: it draws the new box.)
 import type { SliceCreator } from "../../shell/store";
 import { readOpacitySettings, storeOpacitySettings, withOpacity, type OpacitySettings } from "./opacity";
 
-export type ExtractToolMode = "none" | "box";
-
 export interface BoxesSlice extends OpacitySettings {
-  /** "box" while the box tool is on; back to "none" after each box-tool drag. */
-  extractToolMode: ExtractToolMode;
   /** Sets the boxes' background opacity (and the text's while linked); kept for the next start. */
   setBoxOpacity(value: number): void;
   setTextOpacity(value: number): void;
   setOpacityLinked(linked: boolean): void;
-  setExtractToolMode(mode: ExtractToolMode): void;
 }
 
 export const createBoxesSlice: SliceCreator<BoxesSlice> = (set, get) => {
@@ -27,10 +22,8 @@ export const createBoxesSlice: SliceCreator<BoxesSlice> = (set, get) => {
   };
   return {
     ...readOpacitySettings(),
-    extractToolMode: "none",
     setBoxOpacity: (value) => change(withOpacity(settings(), "box", value)),
     setTextOpacity: (value) => change(withOpacity(settings(), "text", value)),
     setOpacityLinked: (opacityLinked) => change({ ...settings(), opacityLinked }),
-    setExtractToolMode: (extractToolMode) => set({ extractToolMode }),
   };
 };

@@ -30,7 +30,7 @@ import {
 } from "./geometry";
 import { EmptyDropZone } from "./EmptyDropZone";
 import { PageNavigation } from "./PageNavigation";
-import { PlaceholderBoxes as ItemBoxes } from "./PlaceholderBoxes";
+import { ItemLayer as ItemBoxes } from "../boxes/ItemLayer";
 import { ToolBar, ToolBarReopenButton } from "./ToolBar";
 import { usePagePicture, type RenderPage } from "./usePagePicture";
 import { peersOf } from "./viewerPeers";
@@ -342,6 +342,15 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     follow({ kind: "band", band: started });
   };
 
+  // A Shift press on a box that travels starts an additive band at the press.
+  const startBoxBand = (clientX: number, clientY: number) => {
+    if (layout === null || gesture.current !== null) return;
+    const { x, y } = pointOf({ clientX, clientY });
+    const started: RubberBand = { x, y, w: 0, h: 0, mode: "select", additive: true };
+    setBand(started);
+    follow({ kind: "band", band: started });
+  };
+
   // A click on the background or on the page outside the boxes deselects every box.
   const onBackgroundClick = () => {
     if (ignoreClick.current) return;
@@ -389,7 +398,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
                   items={view.items}
                   scale={layout.scale}
                   editingId={editingId}
-                  onSelect={actions.selectItem}
+                  onStartBand={startBoxBand}
                 />
               )}
               {s.partialMode &&
