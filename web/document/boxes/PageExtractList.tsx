@@ -8,7 +8,14 @@ import { toggleItemVisibility } from "./listRules";
 
 const NO_ITEMS: PageItem[] = [];
 
-export function PageExtractList({ toolsAvailable = false }: { toolsAvailable?: boolean }) {
+export function PageExtractList({
+  toolsAvailable = false,
+  onItemDoubleClick,
+}: {
+  toolsAvailable?: boolean;
+  /** A row's double-click; by default it shows or hides the row's box. */
+  onItemDoubleClick?: (id: string) => void;
+}) {
   const items = useAppStore((s) => (s.currentPageId === null ? NO_ITEMS : (s.pageItemsMap[s.currentPageId] ?? NO_ITEMS)));
   const setItems = useAppStore((s) => s.setItems);
   const boxOpacity = useAppStore((s) => s.boxOpacity);
@@ -20,13 +27,12 @@ export function PageExtractList({ toolsAvailable = false }: { toolsAvailable?: b
   const setOpacityLinked = useAppStore((s) => s.setOpacityLinked);
   const setToolMode = useAppStore((s) => s.setExtractToolMode);
   const onItemsChange = useCallback((update: (current: PageItem[]) => PageItem[]) => setItems(update), [setItems]);
-  // A row's double-click shows or hides its box.
-  const onItemDoubleClick = useCallback((id: string) => setItems((current) => toggleItemVisibility(current, id)), [setItems]);
+  const toggleVisibility = useCallback((id: string) => setItems((current) => toggleItemVisibility(current, id)), [setItems]);
   return (
     <ExtractList
       items={items}
       onItemsChange={onItemsChange}
-      onItemDoubleClick={onItemDoubleClick}
+      onItemDoubleClick={onItemDoubleClick ?? toggleVisibility}
       boxOpacity={boxOpacity}
       textOpacity={textOpacity}
       onBoxOpacityChange={setBoxOpacity}

@@ -8,6 +8,7 @@ import { useAppStore } from "../../shell/store";
 import { useI18n } from "../../shell/I18nContext";
 import { LANG_CODES, type LangCode } from "../../shell/i18n";
 import { deriveDocumentView } from "../../document/documentOps";
+import { PageExtractList } from "../../document/boxes/PageExtractList";
 import { batchFieldValue } from "./batchRules";
 import { LANG_LABELS, tabTexts } from "./translateTexts";
 
@@ -388,6 +389,8 @@ export function TranslateControls() {
   const current = useCurrentPage();
   const pdfMode = useAppStore((s) => s.pdfProcessMode);
   const partialMode = useAppStore((s) => s.partialRetranslateMode);
+  const extractTranslate = useAppStore((s) => s.translateOptions.extractTranslate);
+  const handleItemDoubleClick = useAppStore((s) => s.handleItemDoubleClick);
   useBatchEndFollowsCount(current.pagesInFile);
   return (
     <div data-testid="translate-controls" className="flex flex-col gap-3">
@@ -397,6 +400,9 @@ export function TranslateControls() {
       <MainAction t={t} />
       {partialMode && <PartialBox t={t} />}
       {current.isPdfPage && current.pagesInFile > 1 && <BatchBox t={t} pageCount={current.pagesInFile} />}
+      {extractTranslate && current.items.length > 0 && (
+        <PageExtractList toolsAvailable={!(current.isPdfPage && pdfMode === "text")} onItemDoubleClick={handleItemDoubleClick} />
+      )}
     </div>
   );
 }

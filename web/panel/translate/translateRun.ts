@@ -7,6 +7,7 @@ import { errorText, invoke } from "../../shell/bridge";
 import { deriveDocumentView } from "../../document/documentOps";
 import type { DocPage } from "../../document/records";
 import { runPdfTextRoad } from "../../document/pdf/pdfTextRoad";
+import { toggleItemVisibility } from "../../document/boxes/listRules";
 import { batchEstimateMinutes, batchRange } from "./batchRules";
 import { itemsFromBoxes, itemsFromPatches, pageScale, type CloudPatch } from "./runItems";
 import type { Run, RunSeat } from "./runIdentity";
@@ -230,11 +231,6 @@ export function createTranslateActions(set: SetState, get: () => AppState, env: 
     handleBatchClick,
     handleCancel,
     triggerCancel: () => get().cancelHandler?.(),
-    handleItemDoubleClick: (itemId) =>
-      get().setItems((items) =>
-        items.some((item) => item.id === itemId)
-          ? items.map((item) => (item.id === itemId ? { ...item, visible: !item.visible } : item))
-          : items,
-      ),
+    handleItemDoubleClick: (itemId) => get().setItems((items) => toggleItemVisibility(items, itemId)),
   };
 }
