@@ -14,6 +14,7 @@ for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && br
 export PORT QORVEL SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
 python3 - <<'PY'
 import base64, os, subprocess, sys, time
+import webdriver
 from webdriver import call
 sys.path.insert(0, os.environ["FIXTURES"])
 from document_fixtures import make_pdf
@@ -66,31 +67,11 @@ def shot(name):
 
 
 def pointer(steps):
-    """Real pointer actions in viewport coordinates: ("move", x, y) / ("down",) / ("up",)."""
-    actions = []
-    for step in steps:
-        if step[0] == "move":
-            actions.append({"type": "pointerMove", "duration": 40, "origin": "viewport", "x": int(step[1]), "y": int(step[2])})
-        elif step[0] == "down":
-            actions.append({"type": "pointerDown", "button": 0})
-        elif step[0] == "up":
-            actions.append({"type": "pointerUp", "button": 0})
-        elif step[0] == "pause":
-            actions.append({"type": "pause", "duration": step[1]})
-    call("POST", s + "/actions", {"actions": [{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": actions}]})
-    call("DELETE", s + "/actions")
+    webdriver.pointer(s, steps)
 
 
 def keys(text, ctrl=False):
-    actions = []
-    if ctrl:
-        actions.append({"type": "keyDown", "value": "\ue009"})
-    for ch in text:
-        actions += [{"type": "keyDown", "value": ch}, {"type": "keyUp", "value": ch}]
-    if ctrl:
-        actions.append({"type": "keyUp", "value": "\ue009"})
-    call("POST", s + "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
-    call("DELETE", s + "/actions")
+    webdriver.keys(s, text, ctrl)
 
 
 def drag(x0, y0, x1, y1, steps=8):

@@ -19,6 +19,7 @@ wait_for_port "$PORT"
 export PORT QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
 python3 - <<'PY'
 import base64, json, os, struct, subprocess, sys, time
+import webdriver
 from webdriver import call
 import loopback
 from signed_in import sign_in
@@ -188,19 +189,16 @@ check("the log has the start and the result line with the V2 tag",
 shot("translate-png-boxes")
 
 # Retype one box, then undo.
-first = sync("return document.querySelector('[data-item-id]').getAttribute('data-item-id')")
-sync("var r = document.querySelector('[data-item-id=\"' + first + '\"]').getBoundingClientRect();"
-     "var b = document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2);"
-     "b.dispatchEvent(new MouseEvent('dblclick', {bubbles: true, cancelable: true, view: window, clientX: r.x + r.width / 2, clientY: r.y + r.height / 2})); return true;")
-field = wait_for("return !!document.querySelector('[data-item-id] textarea')")
-if field:
-    ta = call("POST", s + "/element", {"using": "css selector", "value": "[data-item-id] textarea"}).get(ELEMENT)
-    call("POST", s + "/element/%s/clear" % ta, {})
-    call("POST", s + "/element/%s/value" % ta, {"text": "고친 글"})
+bx, by, bw, bh = sync("var r = document.querySelector('[data-item-id]').getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
+webdriver.pointer(s, [("move", bx + bw / 2, by + bh / 2), ("down",), ("up",), ("pause", 60), ("down",), ("up",)])
+if wait_for("return document.activeElement && document.activeElement.tagName === 'TEXTAREA';"):
+    webdriver.keys(s, "a", ctrl=True)
+    webdriver.keys(s, "고친 글")
     sync("document.activeElement && document.activeElement.blur(); return true;")
 check("a box is retyped", wait_for("var s = window.__qorvelStore.getState(); return (s.pageItemsMap[s.currentPageId] || []).some(function (i) { return i.text === '고친 글'; })"))
 shot("translate-box-edited")
-time.sleep(0.6)  # the undo history merges changes within 500 ms of its last entry
+# The undo history merges changes within 500 ms of its last entry: wait until that window closed.
+wait_for("var h = window.__qorvelStore.getState().itemHistory; return Date.now() - h.lastPush.at >= 500;")
 state("s.undoItems()")
 check("undo brings the first text back", wait_for("var s = window.__qorvelStore.getState(); var i = s.pageItemsMap[s.currentPageId] || []; return i.length === 2 && i[0].text === '첫 번째 상자';"))
 

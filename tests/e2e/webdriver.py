@@ -36,6 +36,31 @@ def call(method, path, body=None, timeout=120):
         return json.load(e)["value"]
 
 
+def pointer(session, steps):
+    """Real pointer actions in viewport coordinates: ("move", x, y), ("down",), ("up",), ("pause", ms)."""
+    actions = []
+    for step in steps:
+        if step[0] == "move":
+            actions.append({"type": "pointerMove", "duration": 40, "origin": "viewport", "x": int(step[1]), "y": int(step[2])})
+        elif step[0] in ("down", "up"):
+            actions.append({"type": "pointerDown" if step[0] == "down" else "pointerUp", "button": 0})
+        elif step[0] == "pause":
+            actions.append({"type": "pause", "duration": step[1]})
+    call("POST", session + "/actions", {"actions": [{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": actions}]})
+    call("DELETE", session + "/actions")
+
+
+def keys(session, text, ctrl=False):
+    """Real key presses of each character of text, with Control held when ctrl."""
+    actions = [{"type": "keyDown", "value": "\ue009"}] if ctrl else []
+    for ch in text:
+        actions += [{"type": "keyDown", "value": ch}, {"type": "keyUp", "value": ch}]
+    if ctrl:
+        actions.append({"type": "keyUp", "value": "\ue009"})
+    call("POST", session + "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": actions}]})
+    call("DELETE", session + "/actions")
+
+
 def eventually(predicate, seconds=60, every=0.05):
     """Polls predicate until it answers something true or `seconds` pass; answers its last value."""
     end = time.monotonic() + seconds
