@@ -47,11 +47,11 @@ private:
 };
 
 void WindowCaptureCommand(benchmark::State& state) {
-    CommandContext ctx;
+    capture::CaptureContext ctx;
     ctx.layout = std::make_shared<Guarded<capture::LayoutState>>();
     ctx.layout->write([](capture::LayoutState& s) { s.sidebar_width = 400; });
     ctx.window = std::make_shared<StillWindow>();
-    const CommandArgs args("capture_window_to_b64", {{"skipSave", true}});
+    CommandArgs args("capture_window_to_b64", {{"skipSave", true}});
     size_t bytes = 0;
     for (auto _ : state) {
         auto answer = capture::capture_window_to_b64_command(args, ctx);
@@ -78,7 +78,7 @@ void GrabAndEncodeFloor(benchmark::State& state) {
         state.SkipWithError("no monitor");
         return;
     }
-    platform::x11::RgbaImage image;
+    Image image;
     for (auto _ : state) {
         if (!(*conn)->grab(monitors->front(), image).ok()) {
             state.SkipWithError("grab failed");
@@ -98,7 +98,7 @@ void GrabOnly(benchmark::State& state) {
         return;
     }
     const auto monitor = (*conn)->monitors()->front();
-    platform::x11::RgbaImage image;
+    Image image;
     for (auto _ : state) benchmark::DoNotOptimize((*conn)->grab(monitor, image));
 }
 BENCHMARK(GrabOnly)->Unit(benchmark::kMillisecond);

@@ -20,7 +20,6 @@
 
 #include "cloud/proxy_client.hpp"
 #include "cloud/record_io.hpp"
-#include "common/settings.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace {
@@ -43,11 +42,14 @@ qorvel::test::LoopbackServer& server() {
     static qorvel::test::LoopbackServer* s = [] {
         auto* created = new qorvel::test::LoopbackServer();
         created->route(kPath, qorvel::test::ScriptedAnswer::json(200, R"({"patches":[]})"));
-        qorvel::settings().cloud_base = created->base_url();
-        qorvel::settings().anon_key = "bench-anon-key";
         return created;
     }();
     return *s;
+}
+
+const qorvel::cloud::Session& session() {
+    static const qorvel::cloud::Session s(qorvel::cloud::ServiceSettings{server().base_url(), "bench-anon-key"});
+    return s;
 }
 
 void BM_Memcpy(benchmark::State& state) {
@@ -168,7 +170,7 @@ void BM_PostTranslateImage(benchmark::State& state) {
     for (auto _ : state) {
         // The operation takes its image by value, as the commands hand it over; the copy is
         // part of what a command pays.
-        auto result = qorvel::cloud::proxy_translate_image(std::nullopt, image_text(), "ko", false);
+        auto result = qorvel::cloud::proxy_translate_image(session(), std::nullopt, image_text(), "ko", false);
         if (!result.ok()) state.SkipWithError(result.error().c_str());
         state.PauseTiming();
         s.clear_requests();

@@ -11,12 +11,13 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
-#include "cloud/auth_state.hpp"
+#include "cloud/session.hpp"
 #include "common/base64.hpp"
 #include "common/command.hpp"
 #include "common/image.hpp"
@@ -68,26 +69,24 @@ double libpng_decode_ms(const std::vector<std::uint8_t>& file) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-qorvel::CommandContext context() {
-    qorvel::CommandContext ctx;
-    ctx.auth = std::make_shared<qorvel::cloud::AuthJwt>();
-    return ctx;
+std::unique_ptr<qorvel::cloud::Session> session_for(const LoopbackServer& server) {
+    return std::make_unique<qorvel::cloud::Session>(
+        qorvel::cloud::ServiceSettings{server.base_url(), qorvel::settings().anon_key});
 }
 
 void PageToRequestSent(benchmark::State& state) {
     LoopbackServer server;
     server.route(kProxy, ScriptedAnswer::json(200, R"({"patches":[]})"));
-    qorvel::settings().cloud_base = server.base_url();
     const auto& png = page_png();
     const std::string b64 = qorvel::base64_encode(png);
-    auto ctx = context();
+    auto session = session_for(server);
     double command_total = 0, floor_total = 0;
     for (auto _ : state) {
         floor_total += libpng_decode_ms(png);
         server.clear_requests();
         qorvel::CommandArgs args("translate_image_b64", nlohmann::json{{"imageB64", b64}, {"targetLang", "KO"}});
         const auto start = Clock::now();
-        auto result = qorvel::translate::translate_image_b64_command(args, ctx);
+        auto result = qorvel::translate::translate_image_b64_command(args, *session);
         if (!result.ok()) {
             state.SkipWithError(result.error().c_str());
             return;
@@ -110,18 +109,17 @@ void Regions(benchmark::State& state) {
     ScriptedAnswer answer = ScriptedAnswer::json(200, R"({"patches":[{"text":"t","x":1,"y":1,"w":1,"h":1}]})");
     answer.delay_before_headers = std::chrono::milliseconds(300);
     server.route(kProxy, answer);
-    qorvel::settings().cloud_base = server.base_url();
 
     qorvel::Image page{1240, 1754, std::vector<std::uint8_t>(std::size_t{1240} * 1754 * 4, 200)};
     const std::string b64 = qorvel::base64_encode(*qorvel::encode_png(page.view()));
     nlohmann::json regions = nlohmann::json::array();
     for (int i = 0; i < count; ++i)
         regions.push_back({{"x", 60 * (i % 4)}, {"y", 100 * (i / 4)}, {"w", 300}, {"h", 90}});
-    auto ctx = context();
+    auto session = session_for(server);
     for (auto _ : state) {
         qorvel::CommandArgs args("translate_image_regions",
                                  nlohmann::json{{"imageB64", b64}, {"regions", regions}, {"targetLang", "KO"}});
-        auto result = qorvel::translate::translate_image_regions_command(args, ctx);
+        auto result = qorvel::translate::translate_image_regions_command(args, *session);
         if (!result.ok() || result->text.find("\"succeeded\":" + std::to_string(count)) == std::string::npos) {
             state.SkipWithError("regions did not all succeed");
             return;

@@ -22,26 +22,22 @@ namespace {
 constexpr const char* kNoMonitor = "모니터를 찾을 수 없습니다";
 
 struct Grabbed {
-    Monitor monitor;
-    platform::x11::RgbaImage image;
+    Rect monitor;
+    Image image;
 };
 
 // Lists the monitors, lets `choose` pick one from the non-empty list, and grabs it.
-Result<Grabbed> grab_monitor(const std::function<const Monitor*(std::span<const Monitor>)>& choose) {
+Result<Grabbed> grab_monitor(const std::function<const Rect*(std::span<const Rect>)>& choose) {
     QV_TRY(auto conn, platform::x11::PooledConnection::acquire());
-    QV_TRY(auto listed, conn->monitors());
-    if (listed.empty()) return err(kNoMonitor);
-    std::vector<Monitor> monitors;
-    monitors.reserve(listed.size());
-    for (const auto& m : listed) monitors.push_back({m.x, m.y, m.width, m.height});
-    const Monitor* chosen = choose(monitors);
-    Grabbed out{*chosen, {}};
-    QV_TRY_STATUS(conn->grab({chosen->x, chosen->y, chosen->width, chosen->height}, out.image));
+    QV_TRY(const std::vector<Rect> monitors, conn->monitors());
+    if (monitors.empty()) return err(kNoMonitor);
+    Grabbed out{*choose(monitors), {}};
+    QV_TRY_STATUS(conn->grab(out.monitor, out.image));
     return out;
 }
 
 Result<Grabbed> grab_first_monitor() {
-    return grab_monitor([](std::span<const Monitor> m) { return &m.front(); });
+    return grab_monitor([](std::span<const Rect> m) { return &m.front(); });
 }
 
 std::string capture_path(std::string_view dir, std::string_view prefix) {
@@ -52,13 +48,9 @@ std::string_view as_chars(const std::vector<uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-ImageView view_of(const platform::x11::RgbaImage& image) {
-    return {image.rgba.data(), image.width, image.height, size_t{image.width} * 4};
-}
-
 }  // namespace
 
-Result<JsonText> capture_window_to_b64_command(const CommandArgs& args, CommandContext& ctx) {
+Result<JsonText> capture_window_to_b64_command(CommandArgs& args, CaptureContext& ctx) {
     QV_TRY(const auto save_dir, args.optional_string("saveDir"));
     QV_TRY(const auto left_inset, args.optional_number("leftInset"));
     QV_TRY(const auto skip_save, args.optional_boolean("skipSave"));
@@ -68,7 +60,7 @@ Result<JsonText> capture_window_to_b64_command(const CommandArgs& args, CommandC
     QV_TRY(const platform::Size size, ctx.window->outer_size());
     const Result<double> scale_read = ctx.window->scale_factor();
     const double scale = scale_read.ok() ? *scale_read : 1.0;
-    const WindowGeometry window{pos.x, pos.y, size.width, size.height};
+    const Rect window{pos.x, pos.y, size.width, size.height};
 
     double sidebar = 0.0;
     if (ctx.layout) {
@@ -80,13 +72,13 @@ Result<JsonText> capture_window_to_b64_command(const CommandArgs& args, CommandC
     if (area.width <= 0 || area.height <= 0)
         return err("메인 영역 크기가 0입니다 (사이드바 폭이 너무 큼?)");
 
-    QV_TRY(const Grabbed grabbed, grab_monitor([&](std::span<const Monitor> m) {
+    QV_TRY(const Grabbed grabbed, grab_monitor([&](std::span<const Rect> m) {
                return monitor_for_window(m, window);
            }));
     const Crop crop_rect = capture_crop(area, grabbed.monitor, grabbed.image.width, grabbed.image.height);
     if (crop_rect.width == 0 || crop_rect.height == 0) return err("메인 영역이 모니터 밖에 있습니다");
 
-    const ImageView part = crop(view_of(grabbed.image), crop_rect.x, crop_rect.y, crop_rect.width,
+    const ImageView part = crop(grabbed.image.view(), crop_rect.x, crop_rect.y, crop_rect.width,
                                 crop_rect.height);
     QV_TRY(const std::vector<uint8_t> png, encode_png(part, PngSpeed::Fast));
     std::string b64 = base64_encode(png);
@@ -102,10 +94,10 @@ Result<JsonText> capture_window_to_b64_command(const CommandArgs& args, CommandC
     return JsonText::string(b64);
 }
 
-Result<JsonText> capture_screen_to_b64_command(const CommandArgs& args, CommandContext&) {
+Result<JsonText> capture_screen_to_b64_command(CommandArgs& args, CaptureContext&) {
     QV_TRY(const auto save_dir, args.optional_string("saveDir"));
     QV_TRY(const Grabbed grabbed, grab_first_monitor());
-    QV_TRY(const std::vector<uint8_t> png, encode_png(view_of(grabbed.image), PngSpeed::Fast));
+    QV_TRY(const std::vector<uint8_t> png, encode_png(grabbed.image.view(), PngSpeed::Fast));
     std::string b64 = base64_encode(png);
 
     auto written = write_new_file(capture_path(chosen_dir(save_dir), kCapturePrefix), as_chars(png));
@@ -117,12 +109,12 @@ Result<JsonText> capture_screen_to_b64_command(const CommandArgs& args, CommandC
     return JsonText::string(b64);
 }
 
-Result<JsonText> capture_screen_to_file_command(const CommandArgs& args, CommandContext&) {
+Result<JsonText> capture_screen_to_file_command(CommandArgs& args, CaptureContext&) {
     QV_TRY(const auto save_dir, args.optional_string("saveDir"));
     QV_TRY(const Grabbed grabbed, grab_first_monitor());
     // Any saveDir given counts here, the empty text included.
     const std::string dir = save_dir ? *save_dir : default_save_dir();
-    auto png = encode_png(view_of(grabbed.image), PngSpeed::Fast);
+    auto png = encode_png(grabbed.image.view(), PngSpeed::Fast);
     if (!png.ok()) return err("저장 실패: " + png.error());
     auto written = write_new_file(capture_path(dir, kCapturePrefix), as_chars(*png));
     if (!written.ok()) return err("저장 실패: " + written.error());
@@ -130,8 +122,8 @@ Result<JsonText> capture_screen_to_file_command(const CommandArgs& args, Command
     return JsonText::string(*written);
 }
 
-Result<JsonText> save_image_b64_command(const CommandArgs& args, CommandContext&) {
-    QV_TRY(const std::string image_b64, args.string("imageB64"));
+Result<JsonText> save_image_b64_command(CommandArgs& args, CaptureContext&) {
+    QV_TRY(const std::string image_b64, args.take_string("imageB64"));
     QV_TRY(const auto save_dir, args.optional_string("saveDir"));
     auto bytes = base64_decode(image_b64);
     if (!bytes.ok()) return err("base64 디코딩 실패: " + bytes.error());

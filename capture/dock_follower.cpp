@@ -19,12 +19,12 @@ namespace {
 
 using platform::x11::Stacking;
 
-std::optional<WindowGeometry> geometry_of(platform::Window& main) {
+std::optional<Rect> geometry_of(platform::Window& main) {
     auto pos = main.outer_position();
     if (!pos.ok()) return std::nullopt;
     auto size = main.outer_size();
     if (!size.ok()) return std::nullopt;
-    return WindowGeometry{pos->x, pos->y, size->width, size->height};
+    return Rect{pos->x, pos->y, size->width, size->height};
 }
 
 double scale_of(platform::Window& w) {
@@ -39,7 +39,7 @@ void DockFollower::tick(const LayoutState& layout) {
     // each read is a round trip (to the event loop, or to the X server), and a tick works on one
     // picture of the desktop anyway.
     const bool following = layout.lens_active || layout.scan_on;
-    std::optional<WindowGeometry> main_geometry;
+    std::optional<Rect> main_geometry;
     double scale = 1.0;
     if (following) {
         main_geometry = geometry_of(main_);
@@ -64,7 +64,7 @@ platform::x11::PointerState DockFollower::read_pointer() {
     return p.ok() ? *p : platform::x11::PointerState{};  // a failed read counts as (0, 0), up
 }
 
-void DockFollower::place_overlay(const LayoutState& layout, const std::optional<WindowGeometry>& main,
+void DockFollower::place_overlay(const LayoutState& layout, const std::optional<Rect>& main,
                                  double scale) {
     auto overlay = app_.window("overlay");
     if (!overlay) return;

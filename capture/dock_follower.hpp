@@ -27,7 +27,7 @@ public:
 
 private:
     platform::x11::PointerState read_pointer();
-    void place_overlay(const LayoutState& layout, const std::optional<WindowGeometry>& main, double scale);
+    void place_overlay(const LayoutState& layout, const std::optional<Rect>& main, double scale);
     void follow_pointer(const LayoutState& layout, const std::optional<SlotRect>& slot,
                         const platform::x11::PointerState& pointer);
     void snap_released(const LayoutState& layout, const std::optional<SlotRect>& slot,

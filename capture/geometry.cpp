@@ -23,7 +23,7 @@ int32_t to_physical(double logical, double scale) {
     return static_cast<int32_t>(std::trunc(product));
 }
 
-SlotRect dock_slot_rect(const WindowGeometry& main, double scale, double sidebar_width) {
+SlotRect dock_slot_rect(const Rect& main, double scale, double sidebar_width) {
     const int64_t band = to_physical(kTitleBand, scale);
     const int64_t right_inset = to_physical(sidebar_width + kSplitter, scale);
     return SlotRect{
@@ -34,7 +34,7 @@ SlotRect dock_slot_rect(const WindowGeometry& main, double scale, double sidebar
     };
 }
 
-std::optional<PlacedRect> overlay_rect(const WindowGeometry& main, double scale, double sidebar_width) {
+std::optional<PlacedRect> overlay_rect(const Rect& main, double scale, double sidebar_width) {
     const int64_t right_inset = to_physical(sidebar_width + kSplitter, scale);
     const int64_t width = int64_t{main.width} - right_inset;
     if (width <= 0) return std::nullopt;
@@ -57,19 +57,19 @@ bool title_mentions_product(std::string_view title) {
     return title.find("Qorvel") != std::string_view::npos;
 }
 
-const Monitor* monitor_for_window(std::span<const Monitor> monitors, const WindowGeometry& window) {
+const Rect* monitor_for_window(std::span<const Rect> monitors, const Rect& window) {
     if (monitors.empty()) return nullptr;
     // Integer division truncates toward zero, as the centre is defined.
     const int64_t cx = int64_t{window.x} + window.width / 2;
     const int64_t cy = int64_t{window.y} + window.height / 2;
-    for (const Monitor& m : monitors) {
+    for (const Rect& m : monitors) {
         if (m.x <= cx && cx < int64_t{m.x} + m.width && m.y <= cy && cy < int64_t{m.y} + m.height)
             return &m;
     }
     return &monitors.front();
 }
 
-CaptureArea capture_area(const WindowGeometry& window, double scale, double sidebar_width,
+CaptureArea capture_area(const Rect& window, double scale, double sidebar_width,
                          double left_inset) {
     const int64_t top = to_physical(kTitleBand, scale);
     const int64_t right = to_physical(sidebar_width + kSplitter, scale);
@@ -82,7 +82,7 @@ CaptureArea capture_area(const WindowGeometry& window, double scale, double side
     };
 }
 
-Crop capture_crop(const CaptureArea& area, const Monitor& monitor, uint32_t img_w, uint32_t img_h) {
+Crop capture_crop(const CaptureArea& area, const Rect& monitor, uint32_t img_w, uint32_t img_h) {
     const int64_t cx = std::max<int64_t>(int64_t{area.x0} - monitor.x, 0);
     const int64_t cy = std::max<int64_t>(int64_t{area.y0} - monitor.y, 0);
     const int64_t cw = img_w < cx ? 0 : std::min<int64_t>(img_w - cx, std::max(area.width, 0));

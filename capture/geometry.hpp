@@ -6,19 +6,13 @@
 #include <span>
 #include <string_view>
 
+#include "common/rect.hpp"
+
 namespace qorvel::capture {
 
 // A logical length in physical pixels: the product with the scale factor, truncated toward zero
 // to a signed 32-bit integer, saturating at its bounds, NaN giving 0. Never rounded.
 int32_t to_physical(double logical, double scale);
-
-// The window's outer geometry in physical pixels.
-struct WindowGeometry {
-    int32_t x = 0;
-    int32_t y = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
 
 // A half-open rectangle: left <= px < right, top <= py < bottom.
 struct SlotRect {
@@ -45,11 +39,11 @@ inline constexpr double kTitleBand = 28.0;
 inline constexpr double kSplitter = 12.0;
 
 // The part of the main window below the title band and left of the panel and its splitter.
-SlotRect dock_slot_rect(const WindowGeometry& main, double scale, double sidebar_width);
+SlotRect dock_slot_rect(const Rect& main, double scale, double sidebar_width);
 
 // Where the overlay goes: the slot as position and size; none when its width or height is 0 or
 // less (the overlay then stays where it was).
-std::optional<PlacedRect> overlay_rect(const WindowGeometry& main, double scale, double sidebar_width);
+std::optional<PlacedRect> overlay_rect(const Rect& main, double scale, double sidebar_width);
 
 // Whether "main" lets the pointer through at this cursor position: inside the slot (less 8 px on
 // the right and at the top) and not over the shape toolbar strip at the slot's top right.
@@ -58,16 +52,9 @@ bool cursor_passes_through(const SlotRect& slot, int32_t cx, int32_t cy);
 // The program's own windows carry the product name in their title.
 bool title_mentions_product(std::string_view title);
 
-struct Monitor {
-    int32_t x = 0;
-    int32_t y = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-
 // The monitor holding the window's centre (x + w/2, y + h/2, toward zero), else the first one.
 // Null when the list is empty.
-const Monitor* monitor_for_window(std::span<const Monitor> monitors, const WindowGeometry& window);
+const Rect* monitor_for_window(std::span<const Rect> monitors, const Rect& window);
 
 // The area behind the window's viewer: below the band, left of panel and splitter, right of the
 // optional left strip.
@@ -77,7 +64,7 @@ struct CaptureArea {
     int32_t width = 0;   // W, may be <= 0 (nothing to capture)
     int32_t height = 0;  // H, likewise
 };
-CaptureArea capture_area(const WindowGeometry& window, double scale, double sidebar_width,
+CaptureArea capture_area(const Rect& window, double scale, double sidebar_width,
                          double left_inset);
 
 // The crop of a monitor image of img_w x img_h taken at (mx, my); width or height 0 when the
@@ -89,6 +76,6 @@ struct Crop {
     uint32_t height = 0;
     bool operator==(const Crop&) const = default;
 };
-Crop capture_crop(const CaptureArea& area, const Monitor& monitor, uint32_t img_w, uint32_t img_h);
+Crop capture_crop(const CaptureArea& area, const Rect& monitor, uint32_t img_w, uint32_t img_h);
 
 }  // namespace qorvel::capture

@@ -11,17 +11,17 @@ namespace {
 
 // A poisoned (or absent) store skips the write; the command still answers null.
 template <class F>
-void write_layout(CommandContext& ctx, F&& fn) {
+void write_layout(CaptureContext& ctx, F&& fn) {
     if (ctx.layout) ctx.layout->write(std::forward<F>(fn));
 }
 
-std::shared_ptr<platform::Window> find_window(CommandContext& ctx, std::string_view label) {
+std::shared_ptr<platform::Window> find_window(CaptureContext& ctx, std::string_view label) {
     return ctx.app ? ctx.app->window(label) : nullptr;
 }
 
 }  // namespace
 
-Result<JsonText> set_modal_open_command(const CommandArgs& args, CommandContext& ctx) {
+Result<JsonText> set_modal_open_command(CommandArgs& args, CaptureContext& ctx) {
     QV_TRY(const bool open, args.boolean("open"));
     write_layout(ctx, [open](LayoutState& s) {
         if (open) {
@@ -33,7 +33,7 @@ Result<JsonText> set_modal_open_command(const CommandArgs& args, CommandContext&
     return JsonText::null();
 }
 
-Result<JsonText> set_lens_active_command(const CommandArgs& args, CommandContext& ctx) {
+Result<JsonText> set_lens_active_command(CommandArgs& args, CaptureContext& ctx) {
     QV_TRY(const bool active, args.boolean("active"));
     write_layout(ctx, [active](LayoutState& s) {
         s.lens_active = active;
@@ -47,25 +47,25 @@ Result<JsonText> set_lens_active_command(const CommandArgs& args, CommandContext
     return JsonText::null();
 }
 
-Result<JsonText> set_boxes_active_command(const CommandArgs& args, CommandContext& ctx) {
+Result<JsonText> set_boxes_active_command(CommandArgs& args, CaptureContext& ctx) {
     QV_TRY(const bool active, args.boolean("active"));
     write_layout(ctx, [active](LayoutState& s) { s.boxes_active = active; });
     return JsonText::null();
 }
 
-Result<JsonText> update_sidebar_width_command(const CommandArgs& args, CommandContext& ctx) {
+Result<JsonText> update_sidebar_width_command(CommandArgs& args, CaptureContext& ctx) {
     QV_TRY(const double width, args.number("width"));
     write_layout(ctx, [width](LayoutState& s) { s.sidebar_width = width; });
     return JsonText::null();
 }
 
-Result<JsonText> set_ignore_cursor_events_command(const CommandArgs& args, CommandContext& ctx) {
+Result<JsonText> set_ignore_cursor_events_command(CommandArgs& args, CaptureContext& ctx) {
     QV_TRY(const bool ignore, args.boolean("ignore"));
     if (ctx.window) (void)ctx.window->set_ignore_cursor_events(ignore);
     return JsonText::null();
 }
 
-Result<JsonText> toggle_scan_mode_command(const CommandArgs& args, CommandContext& ctx) {
+Result<JsonText> toggle_scan_mode_command(CommandArgs& args, CaptureContext& ctx) {
     QV_TRY(const bool scan_on, args.boolean("scanOn"));
     if (!ctx.window) return err("window not available");
     Status top = ctx.window->set_always_on_top(scan_on);

@@ -33,68 +33,68 @@ TranslateImageRequest image_request(std::string image_base64, std::string target
 
 }  // namespace
 
-Result<CloudResponse> proxy_translate_image(const Token& token, std::string image_base64, std::string target_lang,
-                                            bool force_claude_full, const CallOptions& options) {
+Result<CloudResponse> proxy_translate_image(const Session& session, const Token& token, std::string image_base64,
+                                            std::string target_lang, bool force_claude_full,
+                                            const CallOptions& options) {
     return post_quick_action<CloudResponse>(
-        token, image_request(std::move(image_base64), std::move(target_lang), force_claude_full),
+        session, token, image_request(std::move(image_base64), std::move(target_lang), force_claude_full),
         with(kTranslateImage, options));
 }
 
-Result<DetectResponse> proxy_detect_boxes(const Token& token, std::string image_base64, const CallOptions& options) {
-    return post_quick_action<DetectResponse>(token, DetectBoxesRequest{std::move(image_base64), true},
+Result<DetectResponse> proxy_detect_boxes(const Session& session, const Token& token, std::string image_base64,
+                                          const CallOptions& options) {
+    return post_quick_action<DetectResponse>(session, token, DetectBoxesRequest{std::move(image_base64), true},
                                              with(kDetectBoxes, options));
 }
 
-Result<CloudResponse> proxy_translate_pdf_text(const Token& token, std::string target_lang,
+Result<CloudResponse> proxy_translate_pdf_text(const Session& session, const Token& token, std::string target_lang,
                                                std::vector<PdfTextTranslateInput> items, const CallOptions& options) {
-    return post_quick_action<CloudResponse>(token, PdfTextTranslateRequest{std::move(target_lang), true, std::move(items)},
+    return post_quick_action<CloudResponse>(session, token,
+                                            PdfTextTranslateRequest{std::move(target_lang), true, std::move(items)},
                                             with(kTranslatePdfText, options));
 }
 
-Result<TextResponse> proxy_reason(const Token& token, std::string image_base64, std::string user_prompt,
-                                  std::string model_tier, const CallOptions& options) {
+Result<TextResponse> proxy_reason(const Session& session, const Token& token, std::string image_base64,
+                                  std::string user_prompt, std::string model_tier, const CallOptions& options) {
     return post_quick_action<TextResponse>(
-        token, ReasonRequest{std::move(image_base64), std::move(user_prompt), true, std::move(model_tier)},
+        session, token, ReasonRequest{std::move(image_base64), std::move(user_prompt), true, std::move(model_tier)},
         with(kReason, options));
 }
 
-Result<SearchResponse> proxy_search(const Token& token, std::string image_base64, std::string user_prompt,
-                                    std::vector<SearchRegion> regions, std::string model_tier,
+Result<SearchResponse> proxy_search(const Session& session, const Token& token, std::string image_base64,
+                                    std::string user_prompt, std::vector<SearchRegion> regions, std::string model_tier,
                                     const CallOptions& options) {
     return post_quick_action<SearchResponse>(
-        token,
+        session, token,
         SearchRequest{std::move(image_base64), std::move(user_prompt), std::move(regions), true, std::move(model_tier)},
         with(kSearch, options));
 }
 
-Result<SimilarImageResponse> proxy_similar_image(const Token& token, std::string image_base64,
+Result<SimilarImageResponse> proxy_similar_image(const Session& session, const Token& token, std::string image_base64,
                                                  std::string user_keyword, const CallOptions& options) {
     return post_quick_action<SimilarImageResponse>(
-        token, SimilarImageRequest{std::move(image_base64), std::move(user_keyword), true},
+        session, token, SimilarImageRequest{std::move(image_base64), std::move(user_keyword), true},
         with(kSimilarImage, options));
 }
 
-Result<ToolSuggestion> proxy_suggest_tool(const Token& token, std::string user_prompt, const CallOptions& options) {
-    return post_quick_action<ToolSuggestion>(token, SuggestToolRequest{std::move(user_prompt), true},
+Result<ToolSuggestion> proxy_suggest_tool(const Session& session, const Token& token, std::string user_prompt,
+                                          const CallOptions& options) {
+    return post_quick_action<ToolSuggestion>(session, token, SuggestToolRequest{std::move(user_prompt), true},
                                              with(kSuggestTool, options));
 }
 
-Result<TextTranslateResponse> proxy_translate_text(const Token& token, std::string source_text,
+Result<TextTranslateResponse> proxy_translate_text(const Session& session, const Token& token, std::string source_text,
                                                    std::string target_lang, std::optional<std::string> source_lang,
                                                    const CallOptions& options) {
     return post_quick_action<TextTranslateResponse>(
-        token, TextTranslateRequest{true, std::move(source_text), std::move(target_lang), std::move(source_lang)},
+        session, token,
+        TextTranslateRequest{true, std::move(source_text), std::move(target_lang), std::move(source_lang)},
         with(kTranslateText, options));
 }
 
-RegionOutcome translate_one_region(const Token& token, RegionInput region, std::size_t index,
-                                   std::string image_base64, std::string target_lang, const CallOptions& options) {
-    return RegionOutcome{region, index,
-                         proxy_translate_image(token, std::move(image_base64), std::move(target_lang), true, options)};
-}
-
-std::vector<RegionOutcome> translate_regions_together(const Token& token, std::vector<RegionJob> calls,
-                                                      const std::string& target_lang, const CallOptions& options) {
+std::vector<RegionOutcome> translate_regions_together(const Session& session, const Token& token,
+                                                      std::vector<RegionJob> calls, const std::string& target_lang,
+                                                      const CallOptions& options) {
     const OperationRules rules = with(kTranslateImage, options);
     // Every request is built before the first is sent; one that cannot be built is that
     // region's outcome.
@@ -103,7 +103,7 @@ std::vector<RegionOutcome> translate_regions_together(const Token& token, std::v
     std::vector<QuickActionCall*> ready;
     for (auto& call : calls) {
         auto body = write_json(image_request(std::move(call.image_base64), target_lang, true));
-        prepared.push_back(QuickActionCall::prepare(token, std::move(body), rules.timeout));
+        prepared.push_back(QuickActionCall::prepare(session, token, std::move(body), rules.timeout));
         if (prepared.back().ok()) ready.push_back(prepared.back().value().get());
     }
     perform_together(ready);

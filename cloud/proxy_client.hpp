@@ -1,8 +1,9 @@
 #pragma once
 // The cloud proxy client: the eight AI operations of the cloud service. Each posts its body as
-// JSON to {cloud_base}/functions/v1/quick-action with the headers `apikey` (the anonymous key),
-// `Authorization` ("Bearer " + the token, or the anonymous key when there is no token),
-// `X-User-Lang` (current_user_lang(), read when the request is built) and
+// JSON to {cloud_base}/functions/v1/quick-action of the session's service with the headers
+// `apikey` (the anonymous key), `Authorization` ("Bearer " + the caller's token copy, or the
+// anonymous key when there is no token), `X-User-Lang` (the session's language, read when the
+// request is built) and
 // `Content-Type: application/json`, once, with a new HTTP client and the operation's total
 // time-out, and answers the answer record or one error text:
 //   "HTTP client 생성 실패: {}"   the client could not be built
@@ -19,12 +20,10 @@
 #include <vector>
 
 #include "cloud/records.hpp"
+#include "cloud/session.hpp"
 #include "common/result.hpp"
 
 namespace qorvel::cloud {
-
-// The caller's copy of the user's token (current_user_jwt).
-using Token = std::optional<std::string>;
 
 // Per-call knobs. The total time-out defaults to the operation's own (150 s for image and PDF
 // translation, box detection and reasoning, 180 s for search, 120 s for similar images, 30 s for
@@ -33,26 +32,27 @@ struct CallOptions {
     std::optional<std::chrono::milliseconds> timeout;
 };
 
-Result<CloudResponse> proxy_translate_image(const Token& token, std::string image_base64,
+// Every operation takes the session (service settings and language) and the caller's token copy
+// first, then the values of its body.
+Result<CloudResponse> proxy_translate_image(const Session& session, const Token& token, std::string image_base64,
                                             std::string target_lang, bool force_claude_full,
                                             const CallOptions& options = {});
-Result<DetectResponse> proxy_detect_boxes(const Token& token, std::string image_base64,
+Result<DetectResponse> proxy_detect_boxes(const Session& session, const Token& token, std::string image_base64,
                                           const CallOptions& options = {});
-Result<CloudResponse> proxy_translate_pdf_text(const Token& token, std::string target_lang,
+Result<CloudResponse> proxy_translate_pdf_text(const Session& session, const Token& token, std::string target_lang,
                                                std::vector<PdfTextTranslateInput> items,
                                                const CallOptions& options = {});
-Result<TextResponse> proxy_reason(const Token& token, std::string image_base64, std::string user_prompt,
-                                  std::string model_tier, const CallOptions& options = {});
-Result<SearchResponse> proxy_search(const Token& token, std::string image_base64, std::string user_prompt,
-                                    std::vector<SearchRegion> regions, std::string model_tier,
+Result<TextResponse> proxy_reason(const Session& session, const Token& token, std::string image_base64,
+                                  std::string user_prompt, std::string model_tier, const CallOptions& options = {});
+Result<SearchResponse> proxy_search(const Session& session, const Token& token, std::string image_base64,
+                                    std::string user_prompt, std::vector<SearchRegion> regions, std::string model_tier,
                                     const CallOptions& options = {});
-Result<SimilarImageResponse> proxy_similar_image(const Token& token, std::string image_base64,
+Result<SimilarImageResponse> proxy_similar_image(const Session& session, const Token& token, std::string image_base64,
                                                  std::string user_keyword, const CallOptions& options = {});
-Result<ToolSuggestion> proxy_suggest_tool(const Token& token, std::string user_prompt,
+Result<ToolSuggestion> proxy_suggest_tool(const Session& session, const Token& token, std::string user_prompt,
                                           const CallOptions& options = {});
-Result<TextTranslateResponse> proxy_translate_text(const Token& token, std::string source_text,
-                                                   std::string target_lang,
-                                                   std::optional<std::string> source_lang,
+Result<TextTranslateResponse> proxy_translate_text(const Session& session, const Token& token, std::string source_text,
+                                                   std::string target_lang, std::optional<std::string> source_lang,
                                                    const CallOptions& options = {});
 
 // ---- The region road of a partial re-translation --------------------------------------------
@@ -64,27 +64,20 @@ struct RegionOutcome {
     Result<CloudResponse> outcome;
 };
 
-// One region's image translation (`force_claude_full` true, 150 s), blocking.
-RegionOutcome translate_one_region(const Token& token, RegionInput region, std::size_t index,
-                                   std::string image_base64, std::string target_lang,
-                                   const CallOptions& options = {});
-
 // One prepared region request: the region as received, its 0-based position in the list and
-// the cropped area as Base64 PNG text (what translate_one_region takes besides the token and
-// the target language).
+// the cropped area as Base64 PNG text.
 struct RegionJob {
     RegionInput region;
     std::size_t index = 0;
     std::string image_base64;
 };
-using RegionCall = RegionJob;  // the name this record had first
 
-// All regions' requests at the same time, on the calling thread (each with its own HTTP client
-// and time-out, the language read as each request is built); returns when every one has finished,
-// the outcomes in the order of `calls` however the requests finish. One region's failure is its
-// outcome only.
-std::vector<RegionOutcome> translate_regions_together(const Token& token, std::vector<RegionJob> calls,
-                                                      const std::string& target_lang,
+// All regions' image translations (`force_claude_full` true, 150 s each) at the same time, on
+// the calling thread (each with its own HTTP client and time-out, the language read as each
+// request is built); returns when every one has finished, the outcomes in the order of `calls`
+// however the requests finish. One region's failure is its outcome only.
+std::vector<RegionOutcome> translate_regions_together(const Session& session, const Token& token,
+                                                      std::vector<RegionJob> calls, const std::string& target_lang,
                                                       const CallOptions& options = {});
 
 }  // namespace qorvel::cloud

@@ -7,9 +7,7 @@
 
 #include "cloud/http_text.hpp"
 #include "common/text.hpp"
-#include "cloud/user_lang.hpp"
 #include "common/http.hpp"
-#include "common/settings.hpp"
 
 namespace qorvel::cloud {
 
@@ -49,11 +47,11 @@ bool ieq_prefix(std::string_view line, std::string_view prefix) {
 
 }  // namespace
 
-Result<std::unique_ptr<QuickActionCall>> QuickActionCall::prepare(const Token& token, std::string body,
-                                                                  std::chrono::milliseconds timeout) {
-    const std::string& anon_key = settings().anon_key;
+Result<std::unique_ptr<QuickActionCall>> QuickActionCall::prepare(const Session& session, const Token& token,
+                                                                  std::string body, std::chrono::milliseconds timeout) {
+    const std::string& anon_key = session.service().anon_key;
     const std::string bearer = token && !token->empty() ? *token : anon_key;
-    const std::string lang = current_user_lang();
+    const std::string lang = session.lang();
 
     // A value the client would refuse: nothing is sent. The text names the header, never its value.
     const std::pair<std::string_view, std::string_view> values[] = {
@@ -64,7 +62,7 @@ Result<std::unique_ptr<QuickActionCall>> QuickActionCall::prepare(const Token& t
 
     if (!http::library_ready()) return err("HTTP client 생성 실패: libcurl could not be initialised");
     std::unique_ptr<QuickActionCall> call(new QuickActionCall());
-    std::string base = settings().cloud_base;
+    std::string base = session.service().cloud_base;
     if (!base.empty() && base.back() == '/') base.pop_back();
     call->url_ = base + std::string(kPath);
     call->easy_ = http::open_handle(call->url_, call->error_).release();

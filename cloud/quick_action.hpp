@@ -51,10 +51,10 @@ struct RawAnswer {
 class QuickActionCall {
 public:
     // A request ready to send: fails with "HTTP client 생성 실패: {}", or with
-    // "프록시 요청 실패: {}" when a header value holds a control character. Reads the user
+    // "프록시 요청 실패: {}" when a header value holds a control character. Reads the session's
     // language now.
-    static Result<std::unique_ptr<QuickActionCall>> prepare(const Token& token, std::string body,
-                                                            std::chrono::milliseconds timeout);
+    static Result<std::unique_ptr<QuickActionCall>> prepare(const Session& session, const Token& token,
+                                                            std::string body, std::chrono::milliseconds timeout);
     ~QuickActionCall();
     QuickActionCall(const QuickActionCall&) = delete;
     QuickActionCall& operator=(const QuickActionCall&) = delete;
@@ -102,10 +102,11 @@ Result<Answer> interpret(RawAnswer answer, const OperationRules& rules) {
 
 // prepare, perform, interpret.
 template <class Answer, class Body>
-Result<Answer> post_quick_action(const Token& token, Body body, const OperationRules& rules) {
+Result<Answer> post_quick_action(const Session& session, const Token& token, Body body,
+                                 const OperationRules& rules) {
     std::string json = write_json(body);
     { Body released = std::move(body); }  // the image is not held twice during the transfer
-    auto call = QuickActionCall::prepare(token, std::move(json), rules.timeout);
+    auto call = QuickActionCall::prepare(session, token, std::move(json), rules.timeout);
     if (!call.ok()) return call.take_error();
     call.value()->perform();
     return interpret<Answer>(call.value()->take_answer(), rules);

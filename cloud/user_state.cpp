@@ -1,5 +1,6 @@
-// The token and language stores. Each lock is held only to copy a text in or out.
+// The session and its token and language stores. Each lock is held only to copy a text in or out.
 #include "cloud/auth_state.hpp"
+#include "cloud/session.hpp"
 #include "cloud/user_lang.hpp"
 
 namespace qorvel::cloud {
@@ -16,11 +17,6 @@ std::optional<std::string> current_user_jwt(const AuthJwt& auth) {
     return *copy;
 }
 
-UserLang& user_lang() {
-    static UserLang store;
-    return store;
-}
-
 void store_user_lang(UserLang& store, std::string lang) {
     store.write([&](std::string& stored) { stored = std::move(lang); });
 }
@@ -31,6 +27,18 @@ std::string current_user_lang(const UserLang& store) {
     return *copy;
 }
 
-std::string current_user_lang() { return current_user_lang(user_lang()); }
+ServiceSettings ServiceSettings::of(const Settings& settings) {
+    return ServiceSettings{settings.cloud_base, settings.anon_key};
+}
+
+Session::Session(ServiceSettings service) : service_(std::move(service)) {}
+
+void Session::store_token(std::optional<std::string> jwt) { store_user_jwt(auth_, std::move(jwt)); }
+
+Token Session::token() const { return current_user_jwt(auth_); }
+
+void Session::store_lang(std::string lang) { store_user_lang(lang_, std::move(lang)); }
+
+std::string Session::lang() const { return current_user_lang(lang_); }
 
 }  // namespace qorvel::cloud

@@ -42,11 +42,17 @@ Result<const nlohmann::json*> CommandArgs::required(std::string_view key) const 
     return missing(key);
 }
 
-
 Result<std::string> CommandArgs::string(std::string_view key) const {
     QV_TRY(const nlohmann::json* v, required(key));
     if (!v->is_string()) return invalid(key, invalid_type_text(*v, "a string"));
     return v->get<std::string>();
+}
+
+Result<std::string> CommandArgs::take_string(std::string_view key) {
+    QV_TRY(const nlohmann::json* v, required(key));
+    if (!v->is_string()) return invalid(key, invalid_type_text(*v, "a string"));
+    // `v` points into object_, which this (non-const) reader may change.
+    return std::move(const_cast<nlohmann::json*>(v)->get_ref<std::string&>());
 }
 
 Result<std::optional<std::string>> CommandArgs::optional_string(std::string_view key) const {

@@ -1,9 +1,8 @@
 #pragma once
-// The shape of a named command: its arguments as one JSON object read by key, the context it may
-// take (shared state records, the application, the calling window) and its answer. Bodies live in
-// their subsystem's folder; shell/ only holds the table of names.
+// What every named command shares: its arguments as one JSON object read by key, and its answer
+// as JSON text. Each subsystem gives its command bodies the context they need; shell/ holds the
+// table of names and binds each body to its context.
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,28 +13,7 @@
 #include "common/guarded.hpp"
 #include "common/result.hpp"
 
-namespace qorvel::platform {
-class App;
-class Window;
-}  // namespace qorvel::platform
-
-namespace qorvel::capture {
-struct LayoutState;
-}
-namespace qorvel::cloud {
-class AuthJwt;
-}
-
 namespace qorvel {
-
-// What a command may take besides its JSON arguments. `app` and `window` are null where the
-// command runs without windows (the test runner).
-struct CommandContext {
-    std::shared_ptr<Guarded<capture::LayoutState>> layout;
-    std::shared_ptr<cloud::AuthJwt> auth;
-    platform::App* app = nullptr;
-    std::shared_ptr<platform::Window> window;
-};
 
 // The arguments object of one call. Every reader answers the value or the dispatcher's argument
 // error: "invalid args `{key}` for command `{command}`: {reason}".
@@ -47,6 +25,9 @@ public:
     const nlohmann::json& object() const { return object_; }
 
     Result<std::string> string(std::string_view key) const;
+    // Reads as string() does, then moves the text out of the arguments instead of copying it (an
+    // image's Base64 may be many megabytes); the key then holds the empty text.
+    Result<std::string> take_string(std::string_view key);
     Result<std::optional<std::string>> optional_string(std::string_view key) const;
     Result<bool> boolean(std::string_view key) const;
     Result<std::optional<bool>> optional_boolean(std::string_view key) const;
@@ -94,18 +75,6 @@ struct JsonText {
     static JsonText null() { return JsonText{"null"}; }
     static JsonText of(const nlohmann::json& value);   // compact dump
     static JsonText string(std::string_view value);     // a JSON string literal
-};
-
-enum class CommandKind { Sync, Async };
-
-// A command body. Synchronous bodies answer JsonText::null() (or an argument error); asynchronous ones run
-// off the event loop and answer their success value or their error text.
-using CommandBody = Result<JsonText> (*)(const CommandArgs& args, CommandContext& ctx);
-
-struct CommandSpec {
-    std::string_view name;
-    CommandKind kind;
-    CommandBody body;
 };
 
 }  // namespace qorvel

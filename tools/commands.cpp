@@ -6,7 +6,6 @@
 #include <functional>
 #include <string>
 
-#include "cloud/auth_state.hpp"
 #include "cloud/proxy_client.hpp"
 #include "cloud/record_io.hpp"
 #include "common/text.hpp"
@@ -16,10 +15,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-cloud::Token token_of(const CommandContext& ctx) {
-    return ctx.auth ? cloud::current_user_jwt(*ctx.auth) : cloud::Token{};
-}
-
 template <class T>
 JsonText written(const T& record) {
     return JsonText{cloud::write_json(record)};
@@ -27,8 +22,8 @@ JsonText written(const T& record) {
 
 }  // namespace
 
-Result<JsonText> search_image_b64_command(const CommandArgs& args, CommandContext& ctx) {
-    QV_TRY(std::string image_b64, args.string("imageB64"));
+Result<JsonText> search_image_b64_command(CommandArgs& args, cloud::Session& session) {
+    QV_TRY(std::string image_b64, args.take_string("imageB64"));
     QV_TRY(std::string prompt, args.string("userPrompt"));
     QV_TRY(auto regions, args.records<cloud::SearchRegion>("regions", [](const nlohmann::json& value) {
                return cloud::read_value<cloud::SearchRegion>(value);
@@ -39,31 +34,32 @@ Result<JsonText> search_image_b64_command(const CommandArgs& args, CommandContex
     print_line("[Search] tier=" + tier + ", prompt='" + first_scalars(prompt, 40) +
                "', regions=" + std::to_string(regions.size()));
     const auto start = Clock::now();
-    const cloud::Token token = token_of(ctx);
+    const cloud::Token token = session.token();
     QV_TRY(cloud::SearchResponse answer,
-           cloud::proxy_search(token, std::move(image_b64), std::move(prompt), std::move(regions), std::move(tier)));
+           cloud::proxy_search(session, token, std::move(image_b64), std::move(prompt), std::move(regions),
+                               std::move(tier)));
     print_line("[Search] done in " + std::to_string(elapsed_ms(start)) + "ms, citations=" +
                std::to_string(answer.citations.size()) + ", queries=" + std::to_string(answer.search_queries.size()));
     return written(answer);
 }
 
-Result<JsonText> similar_image_via_lens_command(const CommandArgs& args, CommandContext& ctx) {
-    QV_TRY(std::string image_b64, args.string("imageB64"));
+Result<JsonText> similar_image_via_lens_command(CommandArgs& args, cloud::Session& session) {
+    QV_TRY(std::string image_b64, args.take_string("imageB64"));
     QV_TRY(std::string keyword, args.string("userKeyword"));
 
     print_line("[SimilarImage] keyword='" + first_scalars(keyword, 40) + "', image_size=" +
                std::to_string(image_b64.size() / 1024) + "KB");
     const auto start = Clock::now();
-    const cloud::Token token = token_of(ctx);
+    const cloud::Token token = session.token();
     QV_TRY(cloud::SimilarImageResponse answer,
-           cloud::proxy_similar_image(token, std::move(image_b64), std::move(keyword)));
+           cloud::proxy_similar_image(session, token, std::move(image_b64), std::move(keyword)));
     print_line("[SimilarImage] done in " + std::to_string(elapsed_ms(start)) + "ms, matches=" +
                std::to_string(answer.matches.size()));
     return written(answer);
 }
 
-Result<JsonText> reason_image_b64_command(const CommandArgs& args, CommandContext& ctx) {
-    QV_TRY(std::string image_b64, args.string("imageB64"));
+Result<JsonText> reason_image_b64_command(CommandArgs& args, cloud::Session& session) {
+    QV_TRY(std::string image_b64, args.take_string("imageB64"));
     QV_TRY(std::string prompt, args.string("userPrompt"));
     QV_TRY(auto tier_arg, args.optional_string("modelTier"));
     std::string tier = tier_arg.value_or("sonnet");
@@ -71,30 +67,31 @@ Result<JsonText> reason_image_b64_command(const CommandArgs& args, CommandContex
     print_line("[Reason] tier=" + tier + ", prompt='" + first_scalars(prompt, 60) +
                "', len(b64)=" + std::to_string(image_b64.size()));
     const auto start = Clock::now();
-    const cloud::Token token = token_of(ctx);
+    const cloud::Token token = session.token();
     QV_TRY(cloud::TextResponse answer,
-           cloud::proxy_reason(token, std::move(image_b64), std::move(prompt), std::move(tier)));
+           cloud::proxy_reason(session, token, std::move(image_b64), std::move(prompt), std::move(tier)));
     print_line("[Reason] done in " + std::to_string(elapsed_ms(start)) + "ms");
     return written(answer);
 }
 
-Result<JsonText> suggest_tool_command(const CommandArgs& args, CommandContext& ctx) {
+Result<JsonText> suggest_tool_command(CommandArgs& args, cloud::Session& session) {
     QV_TRY(std::string prompt, args.string("userPrompt"));
 
     print_line("[Suggest] '" + first_scalars(prompt, 80) + "'");
-    const cloud::Token token = token_of(ctx);
-    QV_TRY(cloud::ToolSuggestion answer, cloud::proxy_suggest_tool(token, std::move(prompt)));
+    const cloud::Token token = session.token();
+    QV_TRY(cloud::ToolSuggestion answer, cloud::proxy_suggest_tool(session, token, std::move(prompt)));
     return written(answer);
 }
 
-Result<JsonText> translate_text_command(const CommandArgs& args, CommandContext& ctx) {
-    QV_TRY(std::string source_text, args.string("sourceText"));
+Result<JsonText> translate_text_command(CommandArgs& args, cloud::Session& session) {
+    QV_TRY(std::string source_text, args.take_string("sourceText"));
     QV_TRY(std::string target_lang, args.string("targetLang"));
     QV_TRY(auto source_lang, args.optional_string("sourceLang"));
 
-    const cloud::Token token = token_of(ctx);
+    const cloud::Token token = session.token();
     QV_TRY(cloud::TextTranslateResponse answer,
-           cloud::proxy_translate_text(token, std::move(source_text), std::move(target_lang), std::move(source_lang)));
+           cloud::proxy_translate_text(session, token, std::move(source_text), std::move(target_lang),
+                                       std::move(source_lang)));
     return written(answer);
 }
 

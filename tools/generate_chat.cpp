@@ -64,7 +64,7 @@ std::optional<std::string> first_text(const nlohmann::json& answer) {
 
 }  // namespace
 
-Result<JsonText> generate_chat_command(const CommandArgs& args, CommandContext&) {
+Result<JsonText> generate_chat_command(CommandArgs& args) {
     QV_TRY(std::string prompt, args.string("prompt"));
     QV_TRY(std::string api_key, args.string("apiKey"));
     QV_TRY(std::string tier, args.string("modelTier"));

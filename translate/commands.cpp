@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "cloud/auth_state.hpp"
 #include "cloud/proxy_client.hpp"
 #include "cloud/record_io.hpp"
 #include "common/base64.hpp"
@@ -21,10 +20,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-cloud::Token token_of(const CommandContext& ctx) {
-    return ctx.auth ? cloud::current_user_jwt(*ctx.auth) : cloud::Token{};
-}
-
 template <class T>
 std::function<Result<T>(const nlohmann::json&)> reader() {
     return [](const nlohmann::json& value) { return cloud::read_value<T>(value); };
@@ -37,8 +32,8 @@ JsonText written(const T& record) {
 
 }  // namespace
 
-Result<JsonText> translate_image_b64_command(const CommandArgs& args, CommandContext& ctx) {
-    QV_TRY(std::string image_b64, args.string("imageB64"));
+Result<JsonText> translate_image_b64_command(CommandArgs& args, cloud::Session& session) {
+    QV_TRY(std::string image_b64, args.take_string("imageB64"));
     QV_TRY(std::string target_lang, args.string("targetLang"));
 
     QV_TRY(auto bytes, decode_payload(image_b64));
@@ -48,9 +43,9 @@ Result<JsonText> translate_image_b64_command(const CommandArgs& args, CommandCon
                " 이미지, target_lang=" + target_lang);
     const auto start = Clock::now();
 
-    const cloud::Token token = token_of(ctx);
+    const cloud::Token token = session.token();
     QV_TRY(cloud::CloudResponse answer,
-           cloud::proxy_translate_image(token, std::move(image_b64), target_lang, false));
+           cloud::proxy_translate_image(session, token, std::move(image_b64), target_lang, false));
     print_line("[Translate] " + std::to_string(answer.patches.size()) + " patches in " +
                std::to_string(elapsed_ms(start)) + "ms");
     cloud::ImageTranslateResult result{std::move(answer.patches), size.width, size.height,
@@ -58,28 +53,29 @@ Result<JsonText> translate_image_b64_command(const CommandArgs& args, CommandCon
     return written(result);
 }
 
-Result<JsonText> detect_boxes_only_command(const CommandArgs& args, CommandContext& ctx) {
-    QV_TRY(std::string image_b64, args.string("imageB64"));
+Result<JsonText> detect_boxes_only_command(CommandArgs& args, cloud::Session& session) {
+    QV_TRY(std::string image_b64, args.take_string("imageB64"));
 
     QV_TRY(auto bytes, decode_payload(image_b64));
     QV_TRY(ImageSize size, check_image(bytes));
     bytes = {};
 
-    const cloud::Token token = token_of(ctx);
-    QV_TRY(cloud::DetectResponse answer, cloud::proxy_detect_boxes(token, std::move(image_b64)));
+    const cloud::Token token = session.token();
+    QV_TRY(cloud::DetectResponse answer, cloud::proxy_detect_boxes(session, token, std::move(image_b64)));
     cloud::DetectBoxesResult result{std::move(answer.boxes), size.width, size.height, std::move(answer.stats)};
     return written(result);
 }
 
-Result<JsonText> pdf_text_translate_command(const CommandArgs& args, CommandContext& ctx) {
+Result<JsonText> pdf_text_translate_command(CommandArgs& args, cloud::Session& session) {
     QV_TRY(auto items, args.records<cloud::PdfTextTranslateInput>("items", reader<cloud::PdfTextTranslateInput>()));
     QV_TRY(std::string target_lang, args.string("targetLang"));
 
     print_line("[PdfTextTranslate] items=" + std::to_string(items.size()) + ", target=" + target_lang);
     const auto start = Clock::now();
 
-    const cloud::Token token = token_of(ctx);
-    QV_TRY(cloud::CloudResponse answer, cloud::proxy_translate_pdf_text(token, target_lang, std::move(items)));
+    const cloud::Token token = session.token();
+    QV_TRY(cloud::CloudResponse answer,
+           cloud::proxy_translate_pdf_text(session, token, target_lang, std::move(items)));
     print_line("[PdfTextTranslate] " + std::to_string(answer.patches.size()) + " patches in " +
                std::to_string(elapsed_ms(start)) + "ms");
     cloud::ImageTranslateResult result{std::move(answer.patches), 0, 0, std::move(answer.stats),
@@ -87,13 +83,13 @@ Result<JsonText> pdf_text_translate_command(const CommandArgs& args, CommandCont
     return written(result);
 }
 
-Result<JsonText> translate_image_regions_command(const CommandArgs& args, CommandContext& ctx) {
-    QV_TRY(std::string image_b64, args.string("imageB64"));
+Result<JsonText> translate_image_regions_command(CommandArgs& args, cloud::Session& session) {
+    QV_TRY(std::string image_b64, args.take_string("imageB64"));
     QV_TRY(auto regions, args.records<cloud::RegionInput>("regions", reader<cloud::RegionInput>()));
     QV_TRY(std::string target_lang, args.string("targetLang"));
 
     // One copy of the token for every region of this call.
-    const cloud::Token token = token_of(ctx);
+    const cloud::Token token = session.token();
     if (regions.empty()) return err("선택된 영역이 없습니다");
 
     QV_TRY(auto bytes, decode_payload(image_b64));
@@ -131,7 +127,7 @@ Result<JsonText> translate_image_regions_command(const CommandArgs& args, Comman
     image = {};
 
     const auto start = Clock::now();
-    auto outcomes = cloud::translate_regions_together(token, std::move(calls), target_lang);
+    auto outcomes = cloud::translate_regions_together(session, token, std::move(calls), target_lang);
     const std::uint64_t elapsed = elapsed_ms(start);
 
     MergedRegions merged = merge_region_outcomes(std::move(outcomes));

@@ -426,9 +426,9 @@ Status Connection::place_window(uint64_t window, int32_t x, int32_t y, uint32_t 
     return {};
 }
 
-Result<std::vector<MonitorInfo>> Connection::monitors() {
+Result<std::vector<Rect>> Connection::monitors() {
     State& s = *s_;
-    std::vector<MonitorInfo> out;
+    std::vector<Rect> out;
     if (!s.have_randr) {
         // Without RandR 1.5 the screen is the one monitor.
         const int screen = DefaultScreen(s.dpy);
@@ -453,7 +453,7 @@ Result<std::vector<MonitorInfo>> Connection::monitors() {
     return out;
 }
 
-Status Connection::grab(const MonitorInfo& m, RgbaImage& out) {
+Status Connection::grab(const Rect& m, Image& out) {
     State& s = *s_;
     if (m.width == 0 || m.height == 0) return err("the monitor has no area");
     const int screen = DefaultScreen(s.dpy);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/image.hpp"
+#include "common/rect.hpp"
 #include "common/result.hpp"
 
 namespace qorvel::platform::x11 {
@@ -19,20 +21,6 @@ struct PointerState {
     int32_t x = 0;
     int32_t y = 0;
     bool left_down = false;
-};
-
-struct MonitorInfo {
-    int32_t x = 0;
-    int32_t y = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-
-// 8-bit RGBA, rows top to bottom, width * 4 bytes per row.
-struct RgbaImage {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> rgba;
 };
 
 enum class Stacking {
@@ -71,10 +59,11 @@ public:
                         Stacking stacking);
 
     // The monitors in the server's order (XRandR), in root coordinates.
-    Result<std::vector<MonitorInfo>> monitors();
+    Result<std::vector<Rect>> monitors();
 
-    // The contents of one monitor as RGBA. The shared-memory segment is kept for the next grab.
-    Status grab(const MonitorInfo& monitor, RgbaImage& out);
+    // The contents of one monitor (or any rectangle of the screen) as RGBA. The shared-memory
+    // segment is kept for the next grab.
+    Status grab(const Rect& monitor, Image& out);
 
     // Whether a window manager runs (_NET_SUPPORTING_WM_CHECK names a live window).
     bool window_manager_running();

@@ -16,7 +16,8 @@
 
 #include "capture/commands.hpp"
 #include "capture/layout_state.hpp"
-#include "cloud/auth_state.hpp"
+#include "cloud/session.hpp"
+#include "common/settings.hpp"
 #include "platform/gtk/desktop.hpp"
 #include "platform/system/single_instance.hpp"
 #include "platform/system/url_scheme.hpp"
@@ -34,7 +35,7 @@ using platform::system::HandOff;
 // Everything the event loop's handlers share. Lives until the process ends.
 struct Program {
     std::shared_ptr<Guarded<capture::LayoutState>> layout;
-    std::shared_ptr<cloud::AuthJwt> auth;
+    std::shared_ptr<cloud::Session> session;
     std::unique_ptr<platform::system::SingleInstance> instance;
     ShellServices services;
     const assets::AssetTable* assets = nullptr;
@@ -153,7 +154,7 @@ int run_program(int argc, char** argv) {
 
     // 1. The shared state records.
     program.layout = std::make_shared<Guarded<capture::LayoutState>>();
-    program.auth = std::make_shared<cloud::AuthJwt>();
+    program.session = std::make_shared<cloud::Session>(cloud::ServiceSettings::of(settings()));
     for (int i = 0; i < argc; ++i) program.services.argv.emplace_back(argv[i]);
 
     // 2. Services, in order. Single instance first: a later start hands off and ends here, before
@@ -199,7 +200,7 @@ int run_program(int argc, char** argv) {
     };
     handlers.command = [](const std::shared_ptr<platform::gtk::PageWindow>& caller, std::string_view name,
                           nlohmann::json args, platform::gtk::PageReply reply) {
-        CommandContext ctx{program.layout, program.auth, program.app, caller};
+        CommandContext ctx{program.layout, program.session, program.app, caller};
         return dispatch_command(name, std::move(args), std::move(ctx), std::move(reply));
     };
     handlers.shell_operation = [](const std::shared_ptr<platform::gtk::PageWindow>& caller, std::string_view name,

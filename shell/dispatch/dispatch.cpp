@@ -6,7 +6,6 @@
 #include <thread>
 #include <utility>
 
-#include "shell/command_table.hpp"
 
 namespace qorvel::shell {
 
@@ -14,7 +13,7 @@ namespace {
 
 // A body must not take the process down or leave the page waiting forever; a stray exception
 // becomes the call's rejection.
-Result<JsonText> run_body(const CommandSpec& spec, const CommandArgs& args, CommandContext& ctx) {
+Result<JsonText> run_body(const CommandSpec& spec, CommandArgs& args, CommandContext& ctx) {
     try {
         return spec.body(args, ctx);
     } catch (const std::exception& e) {

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/command.hpp"
+#include "shell/command_table.hpp"
 
 namespace qorvel::shell {
 

@@ -4,11 +4,11 @@
 
 namespace qorvel::shell {
 
-Result<JsonText> window_action_command(const CommandArgs& args, CommandContext& ctx) {
+Result<JsonText> window_action_command(CommandArgs& args, platform::Window* caller) {
     QV_TRY(std::string action, args.string("action"));
     // Without a calling window (the test runner) there is nothing to act on.
-    if (!ctx.window) return JsonText::null();
-    platform::Window& window = *ctx.window;
+    if (!caller) return JsonText::null();
+    platform::Window& window = *caller;
     // The outcome of the window operation is not the caller's concern: the answer is always null.
     if (action == "close")
         (void)window.close();

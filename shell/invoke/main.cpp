@@ -22,7 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "capture/layout_state.hpp"
-#include "cloud/auth_state.hpp"
+#include "cloud/session.hpp"
 #include "common/settings.hpp"
 #include "shell/command_table.hpp"
 #include "shell/dispatch/dispatch.hpp"
@@ -41,7 +41,7 @@ int usage(std::string_view problem) {
 // Runs one call and waits for its answer, whichever thread gives it. Empty when the name is not a
 // command.
 std::optional<qorvel::Result<qorvel::JsonText>> call(std::string_view name, nlohmann::json args,
-                                                      const qorvel::CommandContext& ctx) {
+                                                      const qorvel::shell::CommandContext& ctx) {
     auto answer = std::make_shared<std::promise<qorvel::Result<qorvel::JsonText>>>();
     auto future = answer->get_future();
     bool handled = qorvel::shell::dispatch_command(
@@ -53,7 +53,7 @@ std::optional<qorvel::Result<qorvel::JsonText>> call(std::string_view name, nloh
 
 // --jwt and --lang go through the real commands, as the page would send them.
 void apply_setting(std::string_view command, std::string_view key, const std::string& value,
-                   const qorvel::CommandContext& ctx) {
+                   const qorvel::shell::CommandContext& ctx) {
     auto result = call(command, nlohmann::json{{std::string(key), value}}, ctx);
     if (result && !result->ok())
         std::cerr << "qorvel-invoke: " << command << " failed: " << result->error() << "\n";
@@ -115,9 +115,9 @@ int main(int argc, char** argv) {
         if (args.is_discarded()) return usage("ARGS_JSON is not valid JSON");
     }
 
-    qorvel::CommandContext ctx;
+    qorvel::shell::CommandContext ctx;
     ctx.layout = std::make_shared<qorvel::Guarded<qorvel::capture::LayoutState>>();
-    ctx.auth = std::make_shared<qorvel::cloud::AuthJwt>();
+    ctx.session = std::make_shared<qorvel::cloud::Session>(qorvel::cloud::ServiceSettings::of(qorvel::settings()));
 
     if (jwt) apply_setting("set_user_jwt", "jwt", *jwt, ctx);
     if (lang) apply_setting("set_user_lang", "lang", *lang, ctx);

@@ -232,7 +232,7 @@ TEST_F(CaptureCommands, NoDisplayIsTheFacilitysError) {
 class WindowCapture : public CaptureCommands {
 protected:
     Result<JsonText> capture(const json& args) {
-        CommandContext ctx;
+        shell::CommandContext ctx;
         ctx.layout = layout_;
         ctx.window = main_;
         std::optional<Result<JsonText>> answer;

@@ -37,7 +37,7 @@ TEST(ToPhysical, TruncatesTowardZeroAndSaturates) {
         EXPECT_EQ(to_physical(c.logical, c.scale), c.want) << c.logical << " x " << c.scale;
 }
 
-const WindowGeometry kMain{100, 50, 1280, 800};
+const Rect kMain{100, 50, 1280, 800};
 
 TEST(DockSlot, OverlayAndSlotAtTheWorkedScales) {
     struct Case {
@@ -69,7 +69,7 @@ TEST(DockSlot, NoOverlayWhenTheSlotIsEmpty) {
 }
 
 TEST(DockSlot, FarOffWindowsSaturateInsteadOfWrapping) {
-    const WindowGeometry far{std::numeric_limits<int32_t>::max() - 10, 0, 4000, 800};
+    const Rect far{std::numeric_limits<int32_t>::max() - 10, 0, 4000, 800};
     const SlotRect slot = dock_slot_rect(far, 1.0, 0);
     EXPECT_EQ(slot.right, std::numeric_limits<int32_t>::max());
     EXPECT_GE(slot.right, slot.left);
@@ -120,14 +120,14 @@ TEST(Title, ProductNameIsCaseSensitive) {
 }
 
 TEST(CaptureGeometry, WorkedCropAtScaleOne) {
-    const WindowGeometry w{100, 50, 1280, 800};
+    const Rect w{100, 50, 1280, 800};
     const CaptureArea a = capture_area(w, 1.0, 400, 80);
     EXPECT_EQ(a.x0, 180);
     EXPECT_EQ(a.y0, 78);
     EXPECT_EQ(a.width, 788);
     EXPECT_EQ(a.height, 772);
-    const std::vector<Monitor> mons{{0, 0, 1920, 1080}};
-    const Monitor* m = monitor_for_window(mons, w);
+    const std::vector<Rect> mons{{0, 0, 1920, 1080}};
+    const Rect* m = monitor_for_window(mons, w);
     ASSERT_EQ(m, &mons[0]);
     EXPECT_EQ(capture_crop(a, *m, 1920, 1080), (Crop{180, 78, 788, 772}));
 }
@@ -148,10 +148,10 @@ TEST(CaptureGeometry, AreaOfNoSize) {
 }
 
 TEST(CaptureGeometry, MonitorChosenByTheCentre) {
-    const std::vector<Monitor> mons{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+    const std::vector<Rect> mons{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
     struct Case {
         const char* what;
-        WindowGeometry w;
+        Rect w;
         size_t monitor;
     };
     const Case cases[] = {
@@ -165,7 +165,7 @@ TEST(CaptureGeometry, MonitorChosenByTheCentre) {
         {"negative position", {-500, -500, 1001, 1001}, 0},      // centre (0, 0)
     };
     for (const Case& c : cases) {
-        const Monitor* m = monitor_for_window(mons, c.w);
+        const Rect* m = monitor_for_window(mons, c.w);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m - mons.data(), static_cast<ptrdiff_t>(c.monitor)) << c.what;
     }
@@ -173,12 +173,12 @@ TEST(CaptureGeometry, MonitorChosenByTheCentre) {
 }
 
 TEST(CaptureGeometry, CropAgainstMonitorEdges) {
-    const Monitor first{0, 0, 1920, 1080};
-    const Monitor second{1920, 0, 1280, 1024};
+    const Rect first{0, 0, 1920, 1080};
+    const Rect second{1920, 0, 1280, 1024};
     struct Case {
         const char* what;
         CaptureArea area;
-        Monitor mon;
+        Rect mon;
         uint32_t img_w, img_h;
         Crop want;
     };

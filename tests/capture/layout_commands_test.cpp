@@ -17,7 +17,7 @@ struct Answer {
     std::string text;  // JSON text or the error
 };
 
-Answer call(CommandContext ctx, std::string_view name, json args) {
+Answer call(shell::CommandContext ctx, std::string_view name, json args) {
     Answer answer;
     const bool handled = shell::dispatch_command(name, std::move(args), std::move(ctx), [&](Result<JsonText> r) {
         answer.ok = r.ok();
@@ -29,8 +29,8 @@ Answer call(CommandContext ctx, std::string_view name, json args) {
 
 class LayoutCommands : public ::testing::Test {
 protected:
-    CommandContext ctx() {
-        CommandContext c;
+    shell::CommandContext ctx() {
+        shell::CommandContext c;
         c.layout = layout_;
         return c;
     }

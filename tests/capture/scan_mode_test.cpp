@@ -25,7 +25,7 @@ protected:
         app_.add(overlay_);
     }
     Result<JsonText> call(std::string_view name, json args) {
-        CommandContext ctx;
+        shell::CommandContext ctx;
         ctx.layout = layout_;
         ctx.app = &app_;
         ctx.window = main_;

@@ -235,7 +235,7 @@ TEST_F(X11Desktop, MonitorsOfTheScreen) {
     EXPECT_EQ((*m)[0].height, 1024u);
 }
 
-uint32_t pixel_at(const RgbaImage& img, int x, int y) {
+uint32_t pixel_at(const Image& img, int x, int y) {
     const uint8_t* p = &img.rgba[(size_t(y) * img.width + x) * 4];
     EXPECT_EQ(p[3], 255) << "alpha at " << x << "," << y;
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
@@ -252,8 +252,8 @@ TEST_F(X11Desktop, GrabReturnsThePixelsOnScreen) {
         // Expose may clear the window; paint until the screen shows the pattern.
         w.paint({{0, 0, 32, 16, a}, {32, 0, 32, 16, b}, {0, 16, 32, 16, 0x0000FF}, {32, 16, 32, 16, 0x123456}});
     };
-    const MonitorInfo mon = (*conn_->monitors())[0];
-    RgbaImage img;
+    const Rect mon = (*conn_->monitors())[0];
+    Image img;
     paint(0xFF0000, 0x00FF00);
     ASSERT_TRUE(eventually([&] {
         paint(0xFF0000, 0x00FF00);

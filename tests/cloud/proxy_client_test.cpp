@@ -3,12 +3,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "cloud/proxy_client.hpp"
-#include "cloud/user_lang.hpp"
-#include "common/settings.hpp"
+#include "cloud/session.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace qorvel::cloud {
@@ -25,15 +25,9 @@ constexpr const char* kAnyAnswer = R"({"patches":[],"boxes":[],"text":"t","match
 
 class ProxyClientTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = settings();
-        settings().cloud_base = server_.base_url();
-        settings().anon_key = kAnonKey;
-        store_user_lang(user_lang(), "");
-    }
-    void TearDown() override {
-        settings() = saved_;
-        store_user_lang(user_lang(), "");
+    // A fresh session (no language stored) for the service at this address.
+    void use_cloud(std::string base) {
+        session_ = std::make_unique<Session>(ServiceSettings{std::move(base), kAnonKey});
     }
 
     // The only request the server saw.
@@ -44,13 +38,13 @@ protected:
     }
 
     LoopbackServer server_;
-    Settings saved_;
+    std::unique_ptr<Session> session_ = std::make_unique<Session>(ServiceSettings{server_.base_url(), kAnonKey});
 };
 
 // Every operation, called with a small fixed set of values, reduced to "ok" or its error text.
 struct Operation {
     const char* name;
-    std::function<Result<std::string>(const Token&, const CallOptions&)> call;
+    std::function<Result<std::string>(const Session&, const Token&, const CallOptions&)> call;
 };
 
 template <class T>
@@ -59,29 +53,29 @@ Result<std::string> done(Result<T> r) {
     return std::string("ok");
 }
 
-const Operation kImage{"translate_image", [](const Token& t, const CallOptions& o) {
-                           return done(proxy_translate_image(t, "aW1n", "en", false, o));
+const Operation kImage{"translate_image", [](const Session& s, const Token& t, const CallOptions& o) {
+                           return done(proxy_translate_image(s, t, "aW1n", "en", false, o));
                        }};
-const Operation kDetect{"detect_boxes", [](const Token& t, const CallOptions& o) {
-                            return done(proxy_detect_boxes(t, "aW1n", o));
+const Operation kDetect{"detect_boxes", [](const Session& s, const Token& t, const CallOptions& o) {
+                            return done(proxy_detect_boxes(s, t, "aW1n", o));
                         }};
-const Operation kPdf{"translate_pdf_text", [](const Token& t, const CallOptions& o) {
-                         return done(proxy_translate_pdf_text(t, "jp", {{"line", 1, 2, 3, 4}}, o));
+const Operation kPdf{"translate_pdf_text", [](const Session& s, const Token& t, const CallOptions& o) {
+                         return done(proxy_translate_pdf_text(s, t, "jp", {{"line", 1, 2, 3, 4}}, o));
                      }};
-const Operation kReason{"reason", [](const Token& t, const CallOptions& o) {
-                            return done(proxy_reason(t, "aW1n", "why?", "pro", o));
+const Operation kReason{"reason", [](const Session& s, const Token& t, const CallOptions& o) {
+                            return done(proxy_reason(s, t, "aW1n", "why?", "pro", o));
                         }};
-const Operation kSearch{"search", [](const Token& t, const CallOptions& o) {
-                            return done(proxy_search(t, "aW1n", "what?", {{1, 2, 3, 4, "pen"}}, "fast", o));
+const Operation kSearch{"search", [](const Session& s, const Token& t, const CallOptions& o) {
+                            return done(proxy_search(s, t, "aW1n", "what?", {{1, 2, 3, 4, "pen"}}, "fast", o));
                         }};
-const Operation kSimilar{"similar_image", [](const Token& t, const CallOptions& o) {
-                             return done(proxy_similar_image(t, "aW1n", "cat", o));
+const Operation kSimilar{"similar_image", [](const Session& s, const Token& t, const CallOptions& o) {
+                             return done(proxy_similar_image(s, t, "aW1n", "cat", o));
                          }};
-const Operation kSuggest{"suggest_tool", [](const Token& t, const CallOptions& o) {
-                             return done(proxy_suggest_tool(t, "help", o));
+const Operation kSuggest{"suggest_tool", [](const Session& s, const Token& t, const CallOptions& o) {
+                             return done(proxy_suggest_tool(s, t, "help", o));
                          }};
-const Operation kText{"translate_text", [](const Token& t, const CallOptions& o) {
-                          return done(proxy_translate_text(t, "안녕", "en", std::nullopt, o));
+const Operation kText{"translate_text", [](const Session& s, const Token& t, const CallOptions& o) {
+                          return done(proxy_translate_text(s, t, "안녕", "en", std::nullopt, o));
                       }};
 
 TEST_F(ProxyClientTest, HeadersInOrderWithTokenOrAnonymousKey) {
@@ -100,8 +94,8 @@ TEST_F(ProxyClientTest, HeadersInOrderWithTokenOrAnonymousKey) {
     server_.route(kPath, ScriptedAnswer::json(200, kAnyAnswer));
     for (const auto& c : cases) {
         server_.clear_requests();
-        store_user_lang(user_lang(), c.lang);
-        auto result = kSuggest.call(c.token, {});
+        session_->store_lang(c.lang);
+        auto result = kSuggest.call(*session_, c.token, {});
         ASSERT_TRUE(result.ok()) << result.error();
         auto request = only_request();
         EXPECT_EQ(request.method, "POST");
@@ -134,7 +128,7 @@ TEST_F(ProxyClientTest, EachOperationSendsItsBody) {
     };
     for (const auto& [op, body] : cases) {
         server_.clear_requests();
-        auto result = op.call(std::nullopt, {});
+        auto result = op.call(*session_, std::nullopt, {});
         ASSERT_TRUE(result.ok()) << op.name << ": " << result.error();
         EXPECT_EQ(only_request().body, body) << op.name;
     }
@@ -143,7 +137,7 @@ TEST_F(ProxyClientTest, EachOperationSendsItsBody) {
 TEST_F(ProxyClientTest, AnswersComeBackAsRecords) {
     server_.enqueue(kPath, ScriptedAnswer::json(200, R"({"patches":[{"text":"a","x":1,"y":2,"w":3,"h":4,"font_size":9}],)"
                                                      R"("stats":{"model":"m","daily_used":3},"warning":"w"})"));
-    auto image = proxy_translate_image(std::string("t"), "i", "ko", true);
+    auto image = proxy_translate_image(*session_, std::string("t"), "i", "ko", true);
     ASSERT_TRUE(image.ok()) << image.error();
     ASSERT_EQ(image->patches.size(), 1u);
     EXPECT_EQ(image->patches[0].font_size, 9.0f);
@@ -151,7 +145,7 @@ TEST_F(ProxyClientTest, AnswersComeBackAsRecords) {
     EXPECT_EQ(image->warning, "w");
 
     server_.enqueue(kPath, ScriptedAnswer::json(200, R"({"translated":"hello","truncated":true})"));
-    auto text = proxy_translate_text(std::nullopt, "안녕", "en", std::string(""));
+    auto text = proxy_translate_text(*session_, std::nullopt, "안녕", "en", std::string(""));
     ASSERT_TRUE(text.ok()) << text.error();
     EXPECT_EQ(text->translated, "hello");
     EXPECT_TRUE(text->truncated);
@@ -209,7 +203,7 @@ TEST_F(ProxyClientTest, RefusalTexts) {
     };
     for (const auto& c : cases) {
         server_.enqueue(kPath, c.answer);
-        auto result = c.op.call(std::nullopt, {});
+        auto result = c.op.call(*session_, std::nullopt, {});
         ASSERT_FALSE(result.ok()) << c.op.name << " " << c.answer.status;
         EXPECT_EQ(result.error(), c.text) << c.op.name << " " << c.answer.status;
     }
@@ -233,7 +227,7 @@ TEST_F(ProxyClientTest, SuccessfulAnswersThatDoNotRead) {
     };
     for (const auto& c : cases) {
         server_.enqueue(kPath, c.answer);
-        auto result = kImage.call(std::nullopt, {});
+        auto result = kImage.call(*session_, std::nullopt, {});
         ASSERT_FALSE(result.ok());
         EXPECT_TRUE(result.error().starts_with(c.text)) << result.error();
     }
@@ -242,16 +236,16 @@ TEST_F(ProxyClientTest, SuccessfulAnswersThatDoNotRead) {
 TEST_F(ProxyClientTest, RequestsThatGetNoAnswer) {
     // A header value with a line break is refused before anything is sent.
     const std::string secret = "secret-token-value";
-    auto broken_token = kImage.call(secret + "\r\nX-Injected: 1", {});
+    auto broken_token = kImage.call(*session_, secret + "\r\nX-Injected: 1", {});
     ASSERT_FALSE(broken_token.ok());
     EXPECT_TRUE(broken_token.error().starts_with("프록시 요청 실패: ")) << broken_token.error();
     EXPECT_EQ(broken_token.error().find(secret), std::string::npos);
 
-    store_user_lang(user_lang(), "ko\nX-Injected: 1");
-    auto broken_lang = kImage.call(std::nullopt, {});
+    session_->store_lang("ko\nX-Injected: 1");
+    auto broken_lang = kImage.call(*session_, std::nullopt, {});
     ASSERT_FALSE(broken_lang.ok());
     EXPECT_TRUE(broken_lang.error().starts_with("프록시 요청 실패: ")) << broken_lang.error();
-    store_user_lang(user_lang(), "");
+    session_->store_lang("");
     EXPECT_EQ(server_.request_count(), 0u);
 
     // Nothing listening: the texts hold neither the token nor the key.
@@ -260,16 +254,16 @@ TEST_F(ProxyClientTest, RequestsThatGetNoAnswer) {
         LoopbackServer gone;
         port = gone.port();
     }
-    settings().cloud_base = "http://127.0.0.1:" + std::to_string(port);
-    auto refused = kImage.call(secret, {});
+    use_cloud("http://127.0.0.1:" + std::to_string(port));
+    auto refused = kImage.call(*session_, secret, {});
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(refused.error().starts_with("프록시 요청 실패: ")) << refused.error();
     EXPECT_EQ(refused.error().find(secret), std::string::npos);
     EXPECT_EQ(refused.error().find(kAnonKey), std::string::npos);
 
     // A scheme other than HTTP(S) is not followed.
-    settings().cloud_base = "file:///etc";
-    auto file = kImage.call(std::nullopt, {});
+    use_cloud("file:///etc");
+    auto file = kImage.call(*session_, std::nullopt, {});
     ASSERT_FALSE(file.ok());
     EXPECT_TRUE(file.error().starts_with("프록시 요청 실패: ")) << file.error();
 }
@@ -310,7 +304,7 @@ TEST_F(ProxyClientTest, TimeOutInEachPhaseAndBrokenBodies) {
     };
     for (const auto& c : cases) {
         server_.enqueue(kPath, c.answer);
-        auto result = kDetect.call(std::nullopt, quick);
+        auto result = kDetect.call(*session_, std::nullopt, quick);
         ASSERT_FALSE(result.ok()) << c.name;
         if (c.text.starts_with("프록시 에러"))
             EXPECT_EQ(result.error(), c.text) << c.name;  // the unread body counts as empty
@@ -325,7 +319,7 @@ TEST_F(ProxyClientTest, MegabyteBodiesBothWays) {
     std::string long_text(4 << 20, 'z');
     server_.route(kPath, ScriptedAnswer::json(200, R"({"patches":[{"text":")" + long_text +
                                                        R"(","x":0,"y":0,"w":1,"h":1}]})"));
-    auto result = proxy_translate_image(std::nullopt, image, "ko", false);
+    auto result = proxy_translate_image(*session_, std::nullopt, image, "ko", false);
     ASSERT_TRUE(result.ok()) << result.error().substr(0, 200);
     EXPECT_EQ(result->patches.at(0).text.size(), long_text.size());
     auto request = only_request();
@@ -352,7 +346,7 @@ TEST_F(ProxyClientTest, RegionsGoOutTogetherAndComeBackInOrder) {
         {{1, 2, 3, 4}, 1, "cjI="},
         {{5, 6, 7, 8}, 2, "cjM="},
     };
-    auto outcomes = translate_regions_together(std::nullopt, calls, "en");
+    auto outcomes = translate_regions_together(*session_, std::nullopt, calls, "en");
     ASSERT_EQ(outcomes.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(outcomes[i].index, i);
@@ -373,14 +367,17 @@ TEST_F(ProxyClientTest, RegionsGoOutTogetherAndComeBackInOrder) {
             << request.body;
     }
 
-    // The single-region call gives the same shape back.
+    // A single region keeps its own index and region, and carries the signed-in token.
     server_.reset();
     server_.route(kPath, ScriptedAnswer::json(200, R"({"patches":[]})"));
-    auto one = translate_one_region(std::string("tok"), {1, 2, 3, 4}, 7, "aW1n", "jp");
-    EXPECT_EQ(one.index, 7u);
-    EXPECT_EQ(one.region.w, 3.0f);
-    ASSERT_TRUE(one.outcome.ok()) << one.outcome.error();
-    EXPECT_TRUE(only_request().body.ends_with(R"("force_claude_full":true})"));
+    auto single = translate_regions_together(*session_, std::string("tok"), {{{1, 2, 3, 4}, 7, "aW1n"}}, "jp");
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_EQ(single[0].index, 7u);
+    EXPECT_EQ(single[0].region.w, 3.0f);
+    ASSERT_TRUE(single[0].outcome.ok()) << single[0].outcome.error();
+    auto request = only_request();
+    EXPECT_EQ(request.header("Authorization"), "Bearer tok");
+    EXPECT_EQ(request.body, R"({"image_base64":"aW1n","target_lang":"jp","detect_and_translate":true,"force_claude_full":true})");
 }
 
 TEST_F(ProxyClientTest, EachRegionRequestHasItsOwnTimeOut) {
@@ -390,7 +387,7 @@ TEST_F(ProxyClientTest, EachRegionRequestHasItsOwnTimeOut) {
         return answer;
     }));
     std::vector<RegionJob> calls = {{{0, 0, 1, 1}, 0, "ZmFzdA=="}, {{0, 0, 1, 1}, 1, "c2xvdw=="}, {{0, 0, 1, 1}, 2, "ZmFzdA=="}};
-    auto outcomes = translate_regions_together(std::nullopt, calls, "en", CallOptions{milliseconds(500)});
+    auto outcomes = translate_regions_together(*session_, std::nullopt, calls, "en", CallOptions{milliseconds(500)});
     ASSERT_EQ(outcomes.size(), 3u);
     EXPECT_TRUE(outcomes[0].outcome.ok());
     ASSERT_FALSE(outcomes[1].outcome.ok());
@@ -409,7 +406,7 @@ TEST_F(ProxyClientTest, OperationsRunFromManyThreadsAtOnce) {
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < 4; ++i)
         threads.emplace_back([&, i] {
-            auto r = ops[i].call(std::string("token-") + std::to_string(i), {});
+            auto r = ops[i].call(*session_, std::string("token-") + std::to_string(i), {});
             results[i] = r.ok() ? *r : r.error();
         });
     for (auto& t : threads) t.join();
@@ -419,8 +416,8 @@ TEST_F(ProxyClientTest, OperationsRunFromManyThreadsAtOnce) {
 TEST_F(ProxyClientTest, RegionRequestThatCannotBeBuiltFailsAlone) {
     server_.route(kPath, ScriptedAnswer::json(200, R"({"patches":[]})"));
     std::vector<RegionJob> calls = {{{0, 0, 1, 1}, 0, "YQ=="}, {{0, 0, 1, 1}, 1, "Yg=="}};
-    store_user_lang(user_lang(), "bad\nlang");
-    auto outcomes = translate_regions_together(std::nullopt, calls, "en");
+    session_->store_lang("bad\nlang");
+    auto outcomes = translate_regions_together(*session_, std::nullopt, calls, "en");
     ASSERT_EQ(outcomes.size(), 2u);
     for (const auto& o : outcomes) {
         ASSERT_FALSE(o.outcome.ok());
@@ -431,7 +428,7 @@ TEST_F(ProxyClientTest, RegionRequestThatCannotBeBuiltFailsAlone) {
 
 TEST_F(ProxyClientTest, NoConnectionIsKeptAfterARequest) {
     server_.route(kPath, ScriptedAnswer::json(200, kAnyAnswer));
-    for (const auto& op : {kImage, kDetect, kText}) ASSERT_TRUE(op.call(std::nullopt, {}).ok()) << op.name;
+    for (const auto& op : {kImage, kDetect, kText}) ASSERT_TRUE(op.call(*session_, std::nullopt, {}).ok()) << op.name;
     // The client closes its connection when the request ends; the server notices shortly after.
     for (int i = 0; i < 100 && server_.open_connections() > 0; ++i) std::this_thread::sleep_for(milliseconds(20));
     EXPECT_EQ(server_.open_connections(), 0u);

@@ -1,4 +1,4 @@
-// The token and language stores, and their two commands through the real dispatcher.
+// The token and language stores, the session that holds them, and their two commands.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,6 +8,7 @@
 
 #include "cloud/auth_state.hpp"
 #include "cloud/commands.hpp"
+#include "cloud/session.hpp"
 #include "cloud/user_lang.hpp"
 
 namespace qorvel::cloud {
@@ -65,38 +66,62 @@ TEST(UserLangStore, StoredUnchangedAndKoWhenEmptyOrPoisoned) {
     EXPECT_EQ(current_user_lang(lang), "ko");
 }
 
+TEST(SessionStores, EachStoreKeepsItsOwnPoisonRules) {
+    Session session(ServiceSettings{"https://cloud.example", "anon"});
+    EXPECT_EQ(session.service().cloud_base, "https://cloud.example");
+    EXPECT_EQ(session.service().anon_key, "anon");
+    EXPECT_EQ(session.token(), std::nullopt);
+    EXPECT_EQ(session.lang(), "ko");
+
+    session.store_token(std::string("kept"));
+    session.store_lang("en");
+    poison(session.auth());
+    session.store_token(std::string("new"));
+    EXPECT_EQ(session.token(), std::nullopt);
+    // The language store is not touched by the token's failure.
+    EXPECT_EQ(session.lang(), "en");
+    session.store_lang("jp");
+    EXPECT_EQ(session.lang(), "jp");
+    poison(session.user_lang());
+    session.store_lang("EN");
+    EXPECT_EQ(session.lang(), "ko");
+}
+
 TEST(UserCommands, SetUserJwtAndLangBodies) {
-    CommandContext ctx;
-    ctx.auth = std::make_shared<AuthJwt>();
-    auto run_jwt = [&](const char* args) { return set_user_jwt_command(CommandArgs("set_user_jwt", nlohmann::json::parse(args)), ctx); };
+    Session session(ServiceSettings{});
+    auto run_jwt = [&](const char* args) {
+        CommandArgs call("set_user_jwt", nlohmann::json::parse(args));
+        return set_user_jwt_command(call, session);
+    };
 
     ASSERT_TRUE(run_jwt(R"({"jwt":"token-1"})").ok());
-    EXPECT_EQ(current_user_jwt(*ctx.auth), "token-1");
+    EXPECT_EQ(session.token(), "token-1");
     for (const char* clearing : {R"({"jwt":null})", R"({})", R"({"jwt":""})"}) {
         ASSERT_TRUE(run_jwt(R"({"jwt":"token-1"})").ok());
         auto answer = run_jwt(clearing);
         ASSERT_TRUE(answer.ok()) << clearing;
         EXPECT_EQ(answer->text, "null");
-        EXPECT_EQ(current_user_jwt(*ctx.auth), std::nullopt) << clearing;
+        EXPECT_EQ(session.token(), std::nullopt) << clearing;
     }
     auto wrong = run_jwt(R"({"jwt":5})");
     ASSERT_FALSE(wrong.ok());
     EXPECT_EQ(wrong.error(), "invalid args `jwt` for command `set_user_jwt`: invalid type: integer `5`, expected a string");
 
     auto run_lang = [&](const char* args) {
-        return set_user_lang_command(CommandArgs("set_user_lang", nlohmann::json::parse(args)), ctx);
+        CommandArgs call("set_user_lang", nlohmann::json::parse(args));
+        return set_user_lang_command(call, session);
     };
     ASSERT_TRUE(run_lang(R"({"lang":"EN"})").ok());
-    EXPECT_EQ(current_user_lang(), "EN");
+    EXPECT_EQ(session.lang(), "EN");
     ASSERT_TRUE(run_lang(R"({"lang":""})").ok());
-    EXPECT_EQ(current_user_lang(), "ko");
+    EXPECT_EQ(session.lang(), "ko");
     auto missing = run_lang(R"({})");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "invalid args `lang` for command `set_user_lang`: command set_user_lang missing required key lang");
     auto number = run_lang(R"({"lang":1})");
     ASSERT_FALSE(number.ok());
     EXPECT_EQ(number.error(), "invalid args `lang` for command `set_user_lang`: invalid type: integer `1`, expected a string");
-    EXPECT_EQ(current_user_lang(), "ko");
+    EXPECT_EQ(session.lang(), "ko");
 }
 
 // The real runner, as the page's calls arrive at the dispatcher.

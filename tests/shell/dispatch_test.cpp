@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "capture/layout_state.hpp"
-#include "cloud/auth_state.hpp"
+#include "cloud/session.hpp"
 #include "common/settings.hpp"
 #include "platform/app.hpp"
 #include "shell/command_table.hpp"
@@ -26,7 +26,7 @@ using nlohmann::json;
 CommandContext fresh_context() {
     CommandContext ctx;
     ctx.layout = std::make_shared<Guarded<capture::LayoutState>>();
-    ctx.auth = std::make_shared<cloud::AuthJwt>();
+    ctx.session = std::make_shared<cloud::Session>(cloud::ServiceSettings::of(settings()));
     return ctx;
 }
 
@@ -139,7 +139,7 @@ std::mutex gate_mutex;
 std::condition_variable gate_changed;
 int gate_entered = 0;
 
-Result<JsonText> wait_for_partner(const CommandArgs& args, CommandContext&) {
+Result<JsonText> wait_for_partner(CommandArgs& args, CommandContext&) {
     std::unique_lock lock(gate_mutex);
     ++gate_entered;
     gate_changed.notify_all();
