@@ -316,49 +316,7 @@ std::optional<std::string> charset_of(std::string_view type) {
 }
 
 // UTF-8 with each maximal invalid subpart replaced by one U+FFFD.
-std::string decode_utf8(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    std::size_t i = 0;
-    const std::size_t n = in.size();
-    while (i < n) {
-        unsigned char b = static_cast<unsigned char>(in[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
-            continue;
-        }
-        std::size_t need;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) need = 1;
-        else if (b == 0xE0) need = 2, lo = 0xA0;
-        else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) need = 2;
-        else if (b == 0xED) need = 2, hi = 0x9F;
-        else if (b == 0xF0) need = 3, lo = 0x90;
-        else if (b >= 0xF1 && b <= 0xF3) need = 3;
-        else if (b == 0xF4) need = 3, hi = 0x8F;
-        else {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        std::size_t j = 1;
-        for (; j <= need; ++j) {
-            if (i + j >= n) break;
-            unsigned char c = static_cast<unsigned char>(in[i + j]);
-            if (c < lo || c > hi) break;
-            lo = 0x80, hi = 0xBF;
-        }
-        if (j <= need) {
-            out += kReplacement;
-            i += j;
-            continue;
-        }
-        out.append(in.substr(i, need + 1));
-        i += need + 1;
-    }
-    return out;
-}
+std::string decode_utf8(std::string_view in) { return mend_utf8(in, Utf8Repair::MaximalSubpart); }
 
 std::string decode_utf16(std::string_view in, bool little_endian) {
     std::string out;

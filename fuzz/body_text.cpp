@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "cloud/http_text.hpp"
-#include "platform/system/utf8.hpp"
+#include "common/text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -20,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         body = input.substr(line_end + 1);
     }
     const std::string text = qorvel::cloud::decode_body_text(content_type, body);
-    if (!qorvel::platform::system::valid_utf8(text)) std::abort();
+    if (!qorvel::valid_utf8(text)) std::abort();
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "platform/gtk/desktop.hpp"
 #include "platform/gtk/context_menu.hpp"
-#include "platform/system/utf8.hpp"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -18,6 +17,8 @@
 #include <optional>
 #include <thread>
 #include <utility>
+
+#include "common/text.hpp"
 
 namespace qorvel::platform::gtk {
 
@@ -234,7 +235,7 @@ void answer_page(WebKitScriptMessageReply* reply, JSCContext* context, Result<Js
     // bytes (a file name, a folder from the environment).
     const std::string& raw = result.ok() ? result->text : result.error();
     std::string mended;
-    if (!system::valid_utf8(raw)) mended = well_formed_utf8(raw);
+    if (!valid_utf8(raw)) mended = well_formed_utf8(raw);
     const std::string& text = mended.empty() ? raw : mended;
     GBytes* bytes = g_bytes_new(text.data(), text.size());
     GPtrArray* pair = g_ptr_array_new_with_free_func(g_object_unref);

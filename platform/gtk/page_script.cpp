@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "common/text.hpp"
+
 namespace qorvel::platform::gtk {
 
 namespace {
@@ -96,32 +98,7 @@ std::string page_script(std::string_view label, std::string_view settings_json) 
     return script;
 }
 
-std::string well_formed_utf8(std::string_view text) {
-    static constexpr uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char lead = static_cast<unsigned char>(text[i]);
-        size_t more = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 4;
-        bool valid = more < 4 && i + more < text.size();
-        uint32_t cp = more == 0 ? lead : more == 1 ? (lead & 0x1F) : more == 2 ? (lead & 0x0F) : (lead & 0x07);
-        for (size_t k = 1; valid && k <= more; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        if (valid) valid = cp >= kSmallest[more] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        if (valid) {
-            out.append(text.substr(i, more + 1));
-            i += more + 1;
-        } else {
-            out += "\xEF\xBF\xBD";  // U+FFFD for the byte that starts no valid sequence
-            ++i;
-        }
-    }
-    return out;
-}
+std::string well_formed_utf8(std::string_view text) { return mend_utf8(text, Utf8Repair::EachByte); }
 
 std::string acl_refusal_text(std::string_view name) {
     return "Command " + std::string(name) + " not allowed by ACL";

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/system/single_instance.hpp"
-#include "platform/system/utf8.hpp"
+#include "common/text.hpp"
 
 namespace qorvel::platform::system {
 

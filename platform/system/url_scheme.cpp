@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/system/utf8.hpp"
+#include "common/text.hpp"
 
 namespace qorvel::platform::system {
 

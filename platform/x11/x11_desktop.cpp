@@ -94,42 +94,16 @@ uint8_t channel(unsigned long pixel, unsigned long mask) {
     return static_cast<uint8_t>((v * 255 + max / 2) / max);
 }
 
-// Decodes one code point at i (advancing i); U+FFFD for a malformed sequence.
-uint32_t next_code_point(const std::string& s, size_t& i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    size_t len = 0;
-    uint32_t cp = 0;
-    if (c < 0x80) {
-        ++i;
-        return c;
-    }
-    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-    else { ++i; return 0xFFFD; }
-    size_t k = 1;
-    for (; k < len && i + k < s.size(); ++k) {
-        const auto cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) break;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (k < len) {
-        i += k;
-        return 0xFFFD;
-    }
-    i += len;
-    const uint32_t min[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < min[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0xFFFD;
-    return cp;
-}
-
 }  // namespace
 
 std::string cut_title(const std::string& utf8, size_t units) {
     std::string out;
     size_t used = 0, i = 0;
     while (i < utf8.size() && used < units) {
-        const uint32_t cp = next_code_point(utf8, i);
+        // An encoded surrogate or overlong form is one character, as a title buffer would hold it.
+        const Utf8Char c = read_utf8(utf8, i, Utf8Repair::WholeSequence);
+        i += c.length;
+        const uint32_t cp = c.scalar;
         if (cp >= 0x10000) {
             if (used + 2 > units) {
                 // Only the high surrogate fits: alone it is unpaired.
