@@ -187,6 +187,43 @@ TEST(DispatchAnswers, TwoChatCallsTravelTogetherThroughTheRealClient) {
     EXPECT_EQ(answered_together.load(), 2);
 }
 
+TEST(DispatchSession, TheTokenAndLanguageCommandsReachTheRequestsOfTheSameCall) {
+    test::LoopbackServer server;
+    server.route("/functions/v1/quick-action", test::ScriptedAnswer::json(200, R"({"tool":"search"})"));
+    CommandContext ctx = fresh_context();
+    ctx.session = std::make_shared<cloud::Session>(cloud::ServiceSettings{server.base_url(), "anon-key"});
+
+    auto suggest = [&] { return dispatch_and_wait("suggest_tool", json{{"userPrompt", "find it"}}, ctx); };
+    ASSERT_TRUE(suggest()->ok);
+    ASSERT_TRUE(dispatch_and_wait("set_user_lang", json{{"lang", "jp"}}, ctx)->ok);
+    ASSERT_TRUE(dispatch_and_wait("set_user_jwt", json{{"jwt", "user-token"}}, ctx)->ok);
+    auto answer = suggest();
+    ASSERT_TRUE(answer->ok) << answer->text;
+    // A call with a session of its own leaves this one as it was.
+    ASSERT_TRUE(dispatch_and_wait("set_user_lang", json{{"lang", "en"}})->ok);
+    ASSERT_TRUE(suggest()->ok);
+
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].header("X-User-Lang"), "ko");
+    EXPECT_EQ(seen[0].header("Authorization"), "Bearer anon-key");
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(seen[i].header("X-User-Lang"), "jp") << i;
+        EXPECT_EQ(seen[i].header("Authorization"), "Bearer user-token") << i;
+    }
+}
+
+TEST(DispatchSession, CloudCommandsWithoutASessionAreRefused) {
+    CommandContext ctx = fresh_context();
+    ctx.session = nullptr;
+    for (const char* name : {"set_user_lang", "suggest_tool"}) {
+        auto answer = dispatch_and_wait(name, json{{"lang", "jp"}, {"userPrompt", "x"}}, ctx);
+        ASSERT_TRUE(answer.has_value()) << name;
+        EXPECT_FALSE(answer->ok) << name;
+        EXPECT_EQ(answer->text, "the cloud session is not available") << name;
+    }
+}
+
 // A window that records the operations it was asked for; `fail` makes each one fail.
 class RecordingWindow final : public tests::RecordingWindowOf<platform::Window> {
 public:
