@@ -1,6 +1,6 @@
 #pragma once
-// The signed-in user's access token, held by the shell: no token at start; an empty text is
-// stored as no token.
+// The signed-in user's access token, held by the cloud session: no token at start; an empty
+// text is stored as no token.
 #include <optional>
 #include <string>
 

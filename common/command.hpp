@@ -10,7 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/guarded.hpp"
 #include "common/result.hpp"
 
 namespace qorvel {

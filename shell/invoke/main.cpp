@@ -117,7 +117,9 @@ int main(int argc, char** argv) {
 
     qorvel::shell::CommandContext ctx;
     ctx.layout = std::make_shared<qorvel::Guarded<qorvel::capture::LayoutState>>();
-    ctx.session = std::make_shared<qorvel::cloud::Session>(qorvel::cloud::ServiceSettings::of(qorvel::settings()));
+    // After the options: the session holds the cloud addresses they may have changed.
+    ctx.session =
+        std::make_shared<qorvel::cloud::Session>(qorvel::cloud::ServiceSettings::of(qorvel::settings()));
 
     if (jwt) apply_setting("set_user_jwt", "jwt", *jwt, ctx);
     if (lang) apply_setting("set_user_lang", "lang", *lang, ctx);
