@@ -64,7 +64,7 @@ int list_commands() {
     for (const auto& spec : qorvel::shell::command_table()) {
         const auto* found = qorvel::shell::find_command(spec.name);
         if (found == nullptr) continue;
-        std::cout << found->name << (found->kind == qorvel::CommandKind::Sync ? " sync" : " async") << "\n";
+        std::cout << found->name << (found->kind == qorvel::shell::CommandKind::Sync ? " sync" : " async") << "\n";
     }
     return 0;
 }
