@@ -12,6 +12,7 @@ export function AccountDialogs() {
   const setShowLoginModal = useAppStore((s) => s.setShowLoginModal);
   const showContact = useAppStore((s) => s.showContact);
   const setShowContact = useAppStore((s) => s.setShowContact);
+  const setShowSettings = useAppStore((s) => s.setShowSettings);
   const user = useAppStore((s) => s.auth.user);
   const meta = user?.user_metadata;
   return (
@@ -20,6 +21,11 @@ export function AccountDialogs() {
       <ContactModal
         open={showContact}
         onClose={() => setShowContact(false)}
+        onBackdropClick={() => {
+          // The form belongs to the settings dialog beneath: its backdrop closes both.
+          setShowContact(false);
+          setShowSettings(false);
+        }}
         defaultEmail={text(user?.email)}
         defaultName={text(meta?.full_name) ?? text(meta?.name)}
       />

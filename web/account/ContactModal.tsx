@@ -12,6 +12,8 @@ export interface ContactModalProps {
   onClose: () => void;
   defaultEmail?: string;
   defaultName?: string;
+  /** A click on the dimmed backdrop; closes the form when not given. */
+  onBackdropClick?: () => void;
   /** The clock (tests). */
   now?: () => number;
 }
@@ -20,7 +22,7 @@ const fieldClass =
   "w-full rounded-[6px] border border-white/10 bg-white/5 px-3 py-2 text-[13px] text-white outline-none focus:border-[rgba(91,141,255,0.6)]";
 
 /** The contact form, opened from the settings dialog. */
-export function ContactModal({ open, onClose, defaultEmail, defaultName, now = Date.now }: ContactModalProps) {
+export function ContactModal({ open, onClose, defaultEmail, defaultName, onBackdropClick, now = Date.now }: ContactModalProps) {
   const tx = useTx();
   const [name, setName] = useState(defaultName ?? "");
   const [email, setEmail] = useState(defaultEmail ?? "");
@@ -69,7 +71,7 @@ export function ContactModal({ open, onClose, defaultEmail, defaultName, now = D
           animate={{ opacity: 1 }}
           exit={{ opacity: 0 }}
           transition={{ duration: 0.15 }}
-          onClick={onClose}
+          onClick={onBackdropClick ?? onClose}
         >
           <motion.div
             data-testid="contact-box"

@@ -5,6 +5,8 @@ import { useAppStore, useAppStoreApi } from "./store";
 import { Frame } from "./Frame";
 import { OverlayLayer } from "../live/OverlayLayer";
 import { useAccountRoot } from "../account/useAccountRoot";
+import { SettingsDialogRoot } from "../settings/SettingsDialogRoot";
+import { UpdateModal } from "../update/UpdateModal";
 
 /**
  * The root of the page. Both windows run the same start-up; once the window's label is known to
@@ -41,6 +43,9 @@ export function App() {
   return (
     <I18nProvider uiLang={uiLang} setUiLang={setUiLang}>
       {isOverlay ? <OverlayLayer /> : <Frame />}
+      {/* Mounted in both windows for the page's life; nothing of them shows in the overlay. */}
+      <SettingsDialogRoot />
+      <UpdateModal />
     </I18nProvider>
   );
 }

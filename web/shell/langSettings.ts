@@ -5,6 +5,7 @@ import { isLangCode, type LangCode } from "./i18n";
 export const UI_LANG_KEY = "qorvel_ui_lang";
 export const LANG_KEY = "qorvel_lang";
 export const SYNC_APP_LANG_KEY = "qorvel_sync_app_lang";
+export const CAPTURE_PATH_KEY = "qorvel_capture_path";
 
 export type KeyValueStorage = Pick<Storage, "getItem" | "setItem">;
 
@@ -60,4 +61,13 @@ export function storeLang(code: LangCode, storage: KeyValueStorage | undefined =
 
 export function storeSyncAppLang(on: boolean, storage: KeyValueStorage | undefined = pageStorage()): void {
   write(storage, SYNC_APP_LANG_KEY, on ? "true" : "false");
+}
+
+/** The folder for captures kept from an earlier run; empty means the default folder. */
+export function readCapturePath(storage: KeyValueStorage | undefined = pageStorage()): string {
+  return read(storage, CAPTURE_PATH_KEY) ?? "";
+}
+
+export function storeCapturePath(path: string, storage: KeyValueStorage | undefined = pageStorage()): void {
+  write(storage, CAPTURE_PATH_KEY, path);
 }

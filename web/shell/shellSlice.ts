@@ -5,7 +5,9 @@ import type { LangCode } from "./i18n";
 import {
   getInitialUiLang,
   readStoredLang,
+  readCapturePath,
   readSyncAppLang,
+  storeCapturePath,
   storeLang,
   storeSyncAppLang,
   storeUiLang,
@@ -20,11 +22,15 @@ export interface ShellSlice {
   lang: LangCode;
   syncAppLang: boolean;
   showSettings: boolean;
+  /** The folder for captures; empty means the default folder. */
+  capturePath: string;
 
   setIsOverlay(isOverlay: boolean): void;
   setSidebarW(width: number): void;
   setResizing(resizing: boolean): void;
   setShowSettings(open: boolean): void;
+  /** Sets the capture folder and keeps it at once. */
+  setCapturePath(path: string): void;
   /** Sets the UI language, keeps it and tells the shell in lower case. */
   setUiLang(code: LangCode): void;
   /** Switches the sync; switching it on makes the UI follow the stored translation language. */
@@ -43,11 +49,16 @@ export const createShellSlice: SliceCreator<ShellSlice> = (set, get) => ({
   lang: "KO",
   syncAppLang: readSyncAppLang(),
   showSettings: false,
+  capturePath: readCapturePath(),
 
   setIsOverlay: (isOverlay) => set({ isOverlay }),
   setSidebarW: (sidebarW) => set({ sidebarW }),
   setResizing: (resizing) => set({ resizing }),
   setShowSettings: (showSettings) => set({ showSettings }),
+  setCapturePath: (capturePath) => {
+    set({ capturePath });
+    storeCapturePath(capturePath);
+  },
 
   setUiLang: (code) => {
     set({ uiLang: code });
