@@ -120,3 +120,21 @@ describe("docking switch", () => {
     expect(error).toHaveBeenCalledWith("[Docking] toggle failed:", "no window");
   });
 });
+
+describe("capture folder", () => {
+  it.each([
+    [{}, ""],
+    [{ qorvel_capture_path: "/home/u/shots" }, "/home/u/shots"],
+  ])("starts from storage %o as %j", (entries, path) => {
+    expect(start(entries).getState().capturePath).toBe(path);
+  });
+
+  it("keeps every change at once, the empty text included", () => {
+    const store = start();
+    for (const typed of ["/", "/t", "/tm", "/tmp", ""]) {
+      store.getState().setCapturePath(typed);
+      expect(storage.data.get("qorvel_capture_path")).toBe(typed);
+      expect(store.getState().capturePath).toBe(typed);
+    }
+  });
+});
