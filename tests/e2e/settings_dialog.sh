@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The settings dialog in the real test program: the gear opens it; the
+# version row shows the program's version; the UI language switches at once from the dialog while
+# the translation language stays; every keystroke of the capture folder is stored and survives
+# in the page's storage; the contact form opens over it and its backdrop closes both. Leaves
+# screenshots in $QORVEL_SCREENSHOTS when that names a folder.
+source "$(dirname "$0")/shell_lib.bash"
+source "$(dirname "$0")/loopback_lib.bash"
+start_display
+start_loopback
+
+PORT="$(free_port)"
+WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
+PIDS+=($!)
+wait_for_port "$PORT"
+
+export PORT QORVEL_TEST SHOTS="${QORVEL_SCREENSHOTS:-}"
+python3 - <<'PY'
+import os, subprocess, sys, time
+from webdriver import call
+
+failures = 0
+
+
+def check(what, ok, detail=""):
+    global failures
+    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
+    failures += 0 if ok else 1
+
+
+session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
+    "binary": os.environ["QORVEL_TEST"], "args": ["--automation"]}}}})
+s = "/session/" + session["sessionId"]
+
+
+def sync(script, *args):
+    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
+
+
+def wait_for(script, limit=30):
+    end = time.monotonic() + limit
+    while True:
+        value = sync(script)
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(0.1)
+
+
+def shot(name):
+    if not os.environ["SHOTS"]:
+        return
+    # The dialog has ended its fade-in when its box is drawn at full opacity and size.
+    wait_for("var m = document.querySelector('[data-testid=settings-modal]');"
+             " return !m || getComputedStyle(m).opacity === '1';", 5)
+    subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
+
+
+def element(testid):
+    found = call("POST", s + "/element", {"using": "css selector", "value": "[data-testid=%s]" % testid})
+    return found.get("element-6066-11e4-a52e-4f735466cecf") if isinstance(found, dict) else None
+
+
+def click(testid):
+    ref = element(testid)
+    return ref is not None and call("POST", s + "/element/%s/click" % ref, {}) is None
+
+
+def text(testid):
+    return sync("var e = document.querySelector('[data-testid=' + arguments[0] + ']'); return e ? e.textContent : null;", testid)
+
+
+for _ in range(300):
+    found = False
+    for h in call("GET", s + "/window/handles"):
+        call("POST", s + "/window", {"handle": h})
+        if sync("return window.__qorvelStore && window.__QORVEL__ ? window.__QORVEL__.label : null") == "main":
+            found = True
+            break
+    if found:
+        break
+    time.sleep(0.1)
+check("the main page is up", found)
+sync("localStorage.removeItem('qorvel_capture_path'); window.__qorvelStore.getState().setCapturePath('');"
+     " var st = window.__qorvelStore.getState(); st.setUiLang('KO'); st.handleLangChange('JP');"
+     " if (!st.syncAppLang) st.setSyncAppLang(true); st.setUiLang('KO'); return true;")
+
+# 1. The gear opens the dialog; the version row answers from the program.
+check("the gear opens the settings dialog", click("settings-button") and wait_for("return !!document.querySelector('[data-testid=settings-box]')"))
+rows = wait_for("var r = document.querySelectorAll('[data-testid=info-row]'); if (!r.length) return null;"
+                " var v = r[0].children[1].textContent; return v === '...' ? null : Array.prototype.map.call(r, function (x) {"
+                " return [x.children[0].textContent, x.children[1].textContent]; });")
+check("the about rows show the program's version and the maker", isinstance(rows, list) and len(rows) == 5
+      and rows[0][0] == "Qorvel" and rows[0][1].startswith("v") and rows[0][1] not in ("v?", "v")
+      and rows[1] == ["회사", "Tellwyn Co., Ltd."], rows)
+shot("settings-dialog-KO")
+
+# 2. The UI language switches at once; with the sync on the translation language stays.
+check("English is chosen", click("settings-lang-EN"))
+check("the dialog's texts switch at once", wait_for("var t = document.querySelector('[data-testid=settings-title]'); return t && t.textContent === 'Settings';"))
+check("the title bar's gear switches too", wait_for("return document.querySelector('[data-testid=settings-button]').title !== '' &&"
+      " window.__qorvelStore.getState().uiLang === 'EN';"))
+state = sync("var st = window.__qorvelStore.getState(); return [st.uiLang, st.lang, st.syncAppLang, localStorage.getItem('qorvel_ui_lang')];")
+check("the translation language stays with the sync on", state == ["EN", "JP", True, "EN"], state)
+shot("settings-dialog-EN")
+check("Japanese is chosen", click("settings-lang-JP") and wait_for("return document.querySelector('[data-testid=settings-title]').textContent === '設定';"))
+click("settings-lang-KO")
+wait_for("return document.querySelector('[data-testid=settings-title]').textContent === '설정';")
+
+# 3. Every keystroke of the capture folder is stored.
+folder = "/tmp/qorvel-shots/새 폴더"
+field = element("settings-capture-path")
+sync("window.__seen = []; window.__unseen = window.__qorvelStore.subscribe(function (st) {"
+     " if (window.__seen[window.__seen.length - 1] !== st.capturePath) window.__seen.push(st.capturePath); }); return true;")
+call("POST", s + "/element/%s/value" % field, {"text": folder})
+seen = sync("window.__unseen(); return window.__seen;")
+check("each keystroke reached the store", seen == [folder[:i] for i in range(1, len(folder) + 1)], seen)
+check("and the folder is kept under qorvel_capture_path", sync("return localStorage.getItem('qorvel_capture_path');") == folder)
+shot("settings-capture-folder")
+call("POST", s + "/element/%s/clear" % field, {})
+check("clearing the field keeps the empty text (the default folder)", wait_for(
+    "return localStorage.getItem('qorvel_capture_path') === '' && window.__qorvelStore.getState().capturePath === '';"))
+
+# 4. The contact form opens over the dialog; its backdrop closes both.
+check("the contact button opens the form", click("settings-contact") and wait_for("return !!document.querySelector('[data-testid=contact-box]')"))
+shot("settings-contact")
+call("POST", s + "/actions", {"actions": [{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
+    {"type": "pointerMove", "origin": "viewport", "x": 8, "y": 300}, {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}]})
+check("a click on the form's backdrop closes the form and the dialog", wait_for(
+    "return !document.querySelector('[data-testid=contact-modal]') && !document.querySelector('[data-testid=settings-modal]');"))
+check("and the store agrees", sync("var st = window.__qorvelStore.getState(); return !st.showContact && !st.showSettings;"))
+
+call("DELETE", s)
+sys.exit(1 if failures else 0)
+PY
+status=$?
+((FAILURES == 0 && status == 0))
