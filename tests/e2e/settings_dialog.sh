@@ -97,8 +97,7 @@ shot("settings-dialog-KO")
 # 2. The UI language switches at once; with the sync on the translation language stays.
 check("English is chosen", click("settings-lang-EN"))
 check("the dialog's texts switch at once", wait_for("var t = document.querySelector('[data-testid=settings-title]'); return t && t.textContent === 'Settings';"))
-check("the title bar's gear switches too", wait_for("return document.querySelector('[data-testid=settings-button]').title !== '' &&"
-      " window.__qorvelStore.getState().uiLang === 'EN';"))
+check("the title bar's gear switches too", wait_for("return document.querySelector('[data-testid=settings-button]').title === 'Settings';"))
 state = sync("var st = window.__qorvelStore.getState(); return [st.uiLang, st.lang, st.syncAppLang, localStorage.getItem('qorvel_ui_lang')];")
 check("the translation language stays with the sync on", state == ["EN", "JP", True, "EN"], state)
 shot("settings-dialog-EN")
