@@ -9,14 +9,10 @@ source "$(dirname "$0")/loopback_lib.bash"
 start_display
 start_loopback
 
-PORT="$(free_port)"
-WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-PIDS+=($!)
-wait_for_port "$PORT"
-
-export PORT QORVEL_TEST SHOTS="${QORVEL_SCREENSHOTS:-}"
+export QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}"
 python3 - <<'PY'
 import os, subprocess, sys, time
+import webdriver
 from webdriver import call
 
 failures = 0
@@ -28,9 +24,8 @@ def check(what, ok, detail=""):
     failures += 0 if ok else 1
 
 
-session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL_TEST"], "args": ["--automation"]}}}})
-s = "/session/" + session["sessionId"]
+session = webdriver.start(os.environ["QORVEL_TEST"])
+s = session.path
 
 
 def sync(script, *args):
@@ -69,17 +64,10 @@ def text(testid):
     return sync("var e = document.querySelector('[data-testid=' + arguments[0] + ']'); return e ? e.textContent : null;", testid)
 
 
-for _ in range(300):
-    found = False
-    for h in call("GET", s + "/window/handles"):
-        call("POST", s + "/window", {"handle": h})
-        if sync("return window.__qorvelStore && window.__QORVEL__ ? window.__QORVEL__.label : null") == "main":
-            found = True
-            break
-    if found:
-        break
-    time.sleep(0.1)
-check("the main page is up", found)
+main = session.pages(ready="document.readyState === 'complete' && !!window.__QORVEL__ && !!window.__qorvelStore",
+                     labels=("main",)).get("main")
+check("the main page is up", main is not None)
+session.switch(main)
 sync("localStorage.removeItem('qorvel_capture_path'); window.__qorvelStore.getState().setCapturePath('');"
      " var st = window.__qorvelStore.getState(); st.setUiLang('KO'); st.handleLangChange('JP');"
      " if (!st.syncAppLang) st.setSyncAppLang(true); st.setUiLang('KO'); return true;")
@@ -128,7 +116,7 @@ check("a click on the form's backdrop closes the form and the dialog", wait_for(
     "return !document.querySelector('[data-testid=contact-modal]') && !document.querySelector('[data-testid=settings-modal]');"))
 check("and the store agrees", sync("var st = window.__qorvelStore.getState(); return !st.showContact && !st.showSettings;"))
 
-call("DELETE", s)
+session.close()
 sys.exit(1 if failures else 0)
 PY
 status=$?
