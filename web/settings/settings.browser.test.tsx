@@ -147,7 +147,7 @@ describe("SettingsModal", () => {
   ])("%s opens %s through the shell, else in a new window", async (label, url) => {
     await mount();
     await openSettings();
-    const row = [...document.querySelectorAll<HTMLElement>('[data-testid="info-row"]')].find((r) => r.children[0].textContent === label)!;
+    const row = [...document.querySelectorAll<HTMLElement>('[data-testid="info-row"]')].find((r) => r.children[0]?.textContent === label)!;
     const button = row.querySelector("button")!;
     await settle(() => userEvent.click(button));
     expect(transport.callsOf("shell:opener.open_url")).toEqual([{ url }]);

@@ -142,7 +142,7 @@ describe("UpdateModal", () => {
     expect(q("update-done-text")!.textContent).toBe("The app will restart with the new version shortly.");
     expect(restartAt).toEqual([]);
     await vi.waitFor(() => expect(restartAt).toHaveLength(1), { timeout: 10_000 });
-    expect(restartAt[0] - doneAt).toBeGreaterThanOrEqual(800 - 50);
+    expect(restartAt[0]! - doneAt).toBeGreaterThanOrEqual(800 - 50);
   });
 
   it.each([
