@@ -103,7 +103,8 @@ seen = sync("window.__unseen(); return window.__seen;")
 check("each keystroke reached the store", seen == [folder[:i] for i in range(1, len(folder) + 1)], seen)
 check("and the folder is kept under qorvel_capture_path", sync("return localStorage.getItem('qorvel_capture_path');") == folder)
 shot("settings-capture-folder")
-call("POST", s + "/element/%s/clear" % field, {})
+# Backspaces, as a user clears the field (WebDriver's clear sends no input event).
+call("POST", s + "/element/%s/value" % field, {"text": "\ue003" * len(folder)})
 check("clearing the field keeps the empty text (the default folder)", wait_for(
     "return localStorage.getItem('qorvel_capture_path') === '' && window.__qorvelStore.getState().capturePath === '';"))
 
