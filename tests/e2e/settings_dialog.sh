@@ -44,9 +44,10 @@ def wait_for(script, limit=30):
 def shot(name):
     if not os.environ["SHOTS"]:
         return
-    # The dialog has ended its fade-in when its box is drawn at full opacity and size.
-    wait_for("var m = document.querySelector('[data-testid=settings-modal]');"
-             " return !m || getComputedStyle(m).opacity === '1';", 5)
+    # The dialogs have ended their fade-in when their backdrops are drawn at full opacity.
+    wait_for("return Array.prototype.every.call(document.querySelectorAll('[data-testid$=-modal]'),"
+             " function (m) { return getComputedStyle(m).opacity === '1'; });", 5)
+    time.sleep(0.3)  # one more paint of the settled frame before the X screenshot
     subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
 
 
