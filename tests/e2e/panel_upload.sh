@@ -144,12 +144,15 @@ click("confirm-ok")
 check("in the translate tab all three go to the document", wait_for("return window.__qorvelStore.getState().pages.length === 3"))
 shot("panel-translate-files")
 
-# While a translation runs: the click is refused with the busy line, the tabs are locked.
+# While a task runs: the click is refused with the busy line, the tabs are locked. The search tab,
+# since in the translate tab the work overlay takes every click while a translation runs.
+click("mode-tab-search")
+wait_for("return document.querySelector('[data-testid=chat-panel]').getAttribute('data-mode') === 'search'")
 sync("window.__qorvelStore.setState({ translating: true }); return true;")
 before = len(lines())
 click("file-drop-area")
 check("a click while translating logs the busy line", wait_for("return window.__qorvelStore.getState().chatMessages.slice(%d).some(function (m) { return m.content === '⏳ 처리 중 — 완료 후 파일 변경 가능'; });" % before))
-check("and the tabs are locked", sync("return document.querySelector('[data-testid=mode-tab-search]').disabled;") is True)
+check("and the tabs are locked", sync("return document.querySelector('[data-testid=mode-tab-translate]').disabled;") is True)
 shot("panel-busy")
 sync("window.__qorvelStore.setState({ translating: false }); return true;")
 
