@@ -57,9 +57,9 @@ geometry() { eval "$(xdotool getwindowgeometry --shell "$window")"; }
 pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | grep -o '#[0-9A-F]\{6\}' | head -n1; }
 maximized() { xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
 
-# The frame's background (rgba(10,13,18,1)) in the middle of the viewer means the page has drawn.
+# The viewer's background (#0F1216) in the middle of the viewer means the page has drawn.
 geometry
-wait_for '[[ "$(pixel $((X + 200)) $((Y + 400)))" == "#0A0D12" ]]' 120 || fail "the frame was not drawn (saw $(pixel $((X + 200)) $((Y + 400))))"
+wait_for '[[ "$(pixel $((X + 200)) $((Y + 400)))" == "#0F1216" ]]' 120 || fail "the frame was not drawn (saw $(pixel $((X + 200)) $((Y + 400))))"
 
 click_at() { xdotool mousemove "$1" "$2" click "${3:-1}"; }
 maximise_button() { geometry; echo "$((X + WIDTH - 57)) $((Y + 13))"; }
