@@ -88,7 +88,7 @@ private:
     std::optional<Geometry> geometry_;  // none until the window is first configured
 };
 
-// A new top-level window as the spec describes it (title, size, decorations, stacking, taskbar,
+// A new top-level window as its WindowSpec describes it (title, size, decorations, stacking, taskbar,
 // see-through), with the icon when one of icon_size x icon_size RGBA is given.
 GtkWidget* new_toplevel(const WindowSpec& spec, const std::vector<uint8_t>& icon_rgba, int icon_size);
 
