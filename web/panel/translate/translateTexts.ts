@@ -1,9 +1,10 @@
 // Every text of the translate tab, its runs, the partial re-translation and the work notice, in the
 // interface language (Korean, English, Japanese).
-import { localize, type LangCode } from "../../shell/i18n";
+import { localize } from "../../shell/i18n";
 
-/** The labels of the three target languages, the same whatever the interface language. */
-export const LANG_LABELS: Readonly<Record<LangCode, string>> = { KO: "한국어", EN: "English", JP: "日本語" };
+import { LANG_LABELS } from "../../document/pdf/roadTexts";
+
+export { LANG_LABELS };
 
 export function langLabel(code: string): string {
   return (LANG_LABELS as Record<string, string>)[code] ?? code;
