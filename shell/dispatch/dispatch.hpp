@@ -25,6 +25,10 @@ bool dispatch_command(std::string_view name, nlohmann::json args, CommandContext
 // Runs one command of known spec as dispatch_command does once the name has matched.
 void run_command(const CommandSpec& spec, nlohmann::json args, CommandContext ctx, CommandReply reply);
 
+// Blocks until every asynchronous command started so far has answered and released what it
+// held. A short-lived process calls it before it ends.
+void wait_for_running_commands();
+
 // "Command {name} not found"
 std::string not_found_text(std::string_view name);
 

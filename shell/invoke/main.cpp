@@ -133,6 +133,9 @@ int main(int argc, char** argv) {
     else
         last = "err " + qorvel::JsonText::string(result->error()).text;
 
+    // The command's thread may still be releasing what it held once its answer is here; the
+    // process must not tear down its static objects under it.
+    qorvel::shell::wait_for_running_commands();
     std::fflush(stdout);
     std::cout << last << std::endl;
     return 0;
