@@ -36,7 +36,7 @@ protected:
         conn_ = std::move(*c);
         app_.add(main_);
         app_.add(overlay_);
-        overlay_->set_ignore_cursor_events(true);  // as the program's setup step leaves it
+        ASSERT_TRUE(overlay_->set_ignore_cursor_events(true).ok());  // as the program's setup step leaves it
         follower_ = std::make_unique<DockFollower>(app_, *main_, conn_.get());
         layout_.sidebar_width = kSidebar;
         move_to(5, 1000);

@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(WindowCommands, ScanModeOnAndOff) {
-    main_->set_ignore_cursor_events(true);
+    ASSERT_TRUE(main_->set_ignore_cursor_events(true).ok());
     testing::internal::CaptureStdout();
     auto on = call("toggle_scan_mode", {{"scanOn", true}});
     ASSERT_TRUE(on.ok()) << on.error();
@@ -73,13 +73,13 @@ TEST_F(WindowCommands, ScanModeFailsWithTheWindowsTextAndChangesNothing) {
 }
 
 TEST_F(WindowCommands, LensSetsTheWindowsClickThrough) {
-    main_->set_ignore_cursor_events(true);
+    ASSERT_TRUE(main_->set_ignore_cursor_events(true).ok());
     const int main_calls = main_->click_through_calls;
     testing::internal::CaptureStdout();
     ASSERT_TRUE(call("set_lens_active", {{"active", true}}).ok());
     EXPECT_TRUE(overlay_->click_through);
     EXPECT_EQ(main_->click_through_calls, main_calls);  // "main" only when docking ends
-    overlay_->set_ignore_cursor_events(false);
+    ASSERT_TRUE(overlay_->set_ignore_cursor_events(false).ok());
     ASSERT_TRUE(call("set_lens_active", {{"active", false}}).ok());
     EXPECT_TRUE(overlay_->click_through);  // on and off alike
     EXPECT_FALSE(main_->click_through);
@@ -92,7 +92,7 @@ TEST_F(WindowCommands, PoisonedLayoutStillChangesTheWindows) {
     } catch (const std::runtime_error&) {
     }
     ASSERT_TRUE(layout_->poisoned());
-    main_->set_ignore_cursor_events(true);
+    ASSERT_TRUE(main_->set_ignore_cursor_events(true).ok());
     testing::internal::CaptureStdout();
     // The lens line is skipped with the write; the window calls are made all the same.
     auto lens = call("set_lens_active", {{"active", false}});
