@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace qorvel::shell {
 
@@ -24,38 +25,63 @@ Result<JsonText> run_body(const CommandSpec& spec, CommandArgs& args, CommandCon
     }
 }
 
-// The asynchronous commands whose threads still hold their state. A process that is about to end
-// waits for them, so that no task is still releasing its arguments, context or reply while the
-// static objects it may use are being destroyed.
-struct RunningTasks {
-    std::mutex mutex;
-    std::condition_variable idle;
-    std::size_t count = 0;
+// The threads of the asynchronous commands. A process that is about to end joins them, so that
+// no task is still releasing its state, or running the thread-exit handlers of the libraries it
+// used (TLS, the crypto library's per-thread state), while the process tears those libraries
+// down. Threads whose task has ended are joined when the next one starts, so they never pile up.
+class TaskThreads {
+public:
+    template <typename Body>
+    void start(Body body) {
+        std::lock_guard lock(mutex_);
+        reap_finished();
+        threads_.reserve(threads_.size() + 1);  // so that keeping the started thread cannot fail
+        std::thread thread([this, body = std::move(body)]() mutable {
+            body();
+            std::lock_guard lock(mutex_);
+            finished_.push_back(std::this_thread::get_id());
+            idle_.notify_all();
+        });
+        threads_.push_back(std::move(thread));
+    }
 
-    void begin() {
-        std::lock_guard lock(mutex);
-        ++count;
+    void join_all() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [&] { return finished_.size() == threads_.size(); });
+        for (auto& t : threads_) t.join();
+        threads_.clear();
+        finished_.clear();
     }
-    void end() {
-        // Notified under the lock: a waiter can only go on once this thread is done with it.
-        std::lock_guard lock(mutex);
-        if (--count == 0) idle.notify_all();
+
+private:
+    // A finished thread has left its body and only exits: joining it takes no time.
+    void reap_finished() {
+        for (auto id : finished_) {
+            for (auto it = threads_.begin(); it != threads_.end(); ++it) {
+                if (it->get_id() != id) continue;
+                it->join();
+                threads_.erase(it);
+                break;
+            }
+        }
+        finished_.clear();
     }
+
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::vector<std::thread> threads_;
+    std::vector<std::thread::id> finished_;
 };
 
-RunningTasks& running_tasks() {
+TaskThreads& task_threads() {
     // Never destroyed: a task may still end while the process is shutting down.
-    static auto* tasks = new RunningTasks;
-    return *tasks;
+    static auto* threads = new TaskThreads;
+    return *threads;
 }
 
 }  // namespace
 
-void wait_for_running_commands() {
-    auto& tasks = running_tasks();
-    std::unique_lock lock(tasks.mutex);
-    tasks.idle.wait(lock, [&] { return tasks.count == 0; });
-}
+void wait_for_running_commands() { task_threads().join_all(); }
 
 std::string not_found_text(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
@@ -80,21 +106,15 @@ void run_command(const CommandSpec& command, nlohmann::json args, CommandContext
 
     // The reply is shared so that it can still answer when the task's thread cannot start.
     auto shared_reply = std::make_shared<CommandReply>(std::move(reply));
-    running_tasks().begin();
     try {
-        std::thread([spec = *spec, args = std::move(args), ctx = std::move(ctx), shared_reply]() mutable {
-            {
-                // Everything the call holds is moved in here and released before the task
-                // counts as ended; the captures left behind are empty.
-                CommandArgs call(std::string(spec.name), std::move(args));
-                CommandContext own = std::move(ctx);
-                auto answer = std::move(shared_reply);
-                (*answer)(run_body(spec, call, own));
-            }
-            running_tasks().end();
-        }).detach();
+        task_threads().start([spec = *spec, args = std::move(args), ctx = std::move(ctx), shared_reply]() mutable {
+            // Everything the call holds is released before its thread counts as finished.
+            CommandArgs call(std::string(spec.name), std::move(args));
+            CommandContext own = std::move(ctx);
+            auto answer = std::move(shared_reply);
+            (*answer)(run_body(spec, call, own));
+        });
     } catch (const std::system_error& e) {
-        running_tasks().end();
         (*shared_reply)(err(std::string(spec->name) + ": " + e.what()));
     }
 }

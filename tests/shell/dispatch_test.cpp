@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -157,6 +158,41 @@ TEST(DispatchAnswers, AsynchronousCallsRunConcurrentlyAndEachGetsItsOwnAnswer) {
                 [&](Result<JsonText> r) { second.set_value(r.ok() ? r->text : r.error()); });
     EXPECT_EQ(first.get_future().get(), "\"one\"");
     EXPECT_EQ(second.get_future().get(), "\"two\"");
+}
+
+// The process's own thread count, from the kernel.
+int process_threads() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("Threads:")) return std::stoi(line.substr(8));
+    return -1;
+}
+
+Result<JsonText> answer_then_linger(CommandArgs& args, CommandContext&) {
+    QV_TRY(std::string tag, args.string("tag"));
+    return JsonText::string(tag);
+}
+
+TEST(DispatchAnswers, WaitingForTheTasksJoinsTheirThreadsAndReleasesWhatTheyHeld) {
+    wait_for_running_commands();
+    const int before = process_threads();
+    const CommandSpec spec{"answer_then_linger", CommandKind::Async, &answer_then_linger};
+    std::vector<std::weak_ptr<cloud::Session>> sessions;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 20; ++i) {
+        CommandContext ctx = fresh_context();
+        sessions.push_back(ctx.session);
+        // The reply holds on to its thread a little after answering, as a real transfer's
+        // clean-up does.
+        run_command(spec, json{{"tag", std::to_string(i)}}, std::move(ctx), [&](Result<JsonText> r) {
+            if (r.ok()) ++answered;
+            std::this_thread::sleep_for(5ms);
+        });
+    }
+    wait_for_running_commands();
+    EXPECT_EQ(answered.load(), 20);
+    EXPECT_EQ(process_threads(), before);
+    for (const auto& session : sessions) EXPECT_TRUE(session.expired());
 }
 
 TEST(DispatchAnswers, TwoChatCallsTravelTogetherThroughTheRealClient) {
