@@ -1,9 +1,9 @@
 import { useEffect, useRef, useState, type FormEvent } from "react";
-import { AnimatePresence, motion } from "motion/react";
 import { X } from "lucide-react";
 import { appSettings } from "../shell/appSettings";
 import { useTx } from "../shell/I18nContext";
 import { CONTACT_LIMITS, sendContact } from "./contact";
+import { ModalBackdrop } from "../shell/ModalBackdrop";
 
 type Phase = "idle" | "sending" | "sent" | "error";
 
@@ -61,100 +61,83 @@ export function ContactModal({ open, onClose, defaultEmail, defaultName, onBackd
   };
 
   return (
-    <AnimatePresence>
-      {open && (
-        <motion.div
-          data-testid="contact-modal"
-          className="fixed inset-0 flex items-center justify-center"
-          style={{ zIndex: 10001, background: "rgba(0,0,0,0.6)", backdropFilter: "blur(4px)", WebkitBackdropFilter: "blur(4px)" }}
-          initial={{ opacity: 0 }}
-          animate={{ opacity: 1 }}
-          exit={{ opacity: 0 }}
-          transition={{ duration: 0.15 }}
-          onClick={onBackdropClick ?? onClose}
-        >
-          <motion.div
-            data-testid="contact-box"
-            role="dialog"
-            aria-modal="true"
-            className="relative rounded-[12px] p-5 text-white shadow-2xl"
-            style={{ width: 440, maxWidth: "92vw", background: "rgba(15,17,21,0.98)", border: "1px solid rgba(91,141,255,0.25)" }}
-            initial={{ scale: 0.96, y: 8 }}
-            animate={{ scale: 1, y: 0 }}
-            exit={{ scale: 0.96, y: 8 }}
-            transition={{ duration: 0.18 }}
-            onClick={(e) => e.stopPropagation()}
-          >
-            <div className="mb-4 flex items-center justify-between">
-              <div className="font-mono text-[13px] font-bold">{tx("문의", "Contact", "お問い合わせ")}</div>
-              <button type="button" data-testid="contact-close" aria-label="close" className="rounded p-1 text-white/40 hover:bg-white/5 hover:text-white" onClick={onClose}>
-                <X size={16} />
-              </button>
+    <ModalBackdrop
+      open={open}
+      testId="contact-modal"
+      boxTestId="contact-box"
+      zIndex={10001}
+      shade={0.6}
+      onBackdropClick={onBackdropClick ?? onClose}
+      boxClassName="relative rounded-[12px] p-5 text-white shadow-2xl"
+      boxStyle={{ width: 440, maxWidth: "92vw", background: "rgba(15,17,21,0.98)", border: "1px solid rgba(91,141,255,0.25)" }}
+    >
+      <div className="mb-4 flex items-center justify-between">
+        <div className="font-mono text-[13px] font-bold">{tx("문의", "Contact", "お問い合わせ")}</div>
+        <button type="button" data-testid="contact-close" aria-label="close" className="rounded p-1 text-white/40 hover:bg-white/5 hover:text-white" onClick={onClose}>
+          <X size={16} />
+        </button>
+      </div>
+      {phase === "sent" ? (
+        <div data-testid="contact-sent" className="flex flex-col items-center gap-2 py-4 text-center">
+          <div className="text-[32px]">✉️</div>
+          <div className="text-[14px] font-semibold">{tx("문의가 전송되었습니다", "Your message is sent", "お問い合わせを送信しました")}</div>
+          <div className="text-[12px] text-white/60">{tx("빠른 시일 내에 회신 드리겠습니다.", "We'll get back to you soon.", "近日中にお返事します。")}</div>
+          <button type="button" data-testid="contact-done" className="mt-3 rounded-[6px] bg-white/10 px-4 py-2 text-[12px] hover:bg-white/15" onClick={onClose}>
+            {tx("닫기", "Close", "閉じる")}
+          </button>
+        </div>
+      ) : (
+        <form data-testid="contact-form" className="flex flex-col gap-3" onSubmit={(e) => void onSubmit(e)}>
+          <label className="flex flex-col gap-1 text-[11px] text-white/60">
+            {tx("이름", "Name", "お名前")}
+            <input data-testid="contact-name" type="text" required maxLength={CONTACT_LIMITS.nameMax} className={fieldClass} value={name} onChange={(e) => setName(e.target.value)} />
+          </label>
+          <label className="flex flex-col gap-1 text-[11px] text-white/60">
+            {tx("이메일", "Email", "メール")}
+            <input data-testid="contact-email" type="email" required maxLength={CONTACT_LIMITS.emailMax} placeholder="you@example.com" className={fieldClass} value={email} onChange={(e) => setEmail(e.target.value)} />
+          </label>
+          <label className="flex flex-col gap-1 text-[11px] text-white/60">
+            {tx("내용", "Message", "内容")}
+            <textarea
+              data-testid="contact-message"
+              required
+              rows={5}
+              minLength={CONTACT_LIMITS.messageMin}
+              maxLength={CONTACT_LIMITS.messageMax}
+              placeholder={tx("무엇이든 적어주세요", "How can we help?", "お気軽にどうぞ")}
+              className={fieldClass}
+              style={{ minHeight: 100, resize: "vertical" }}
+              value={message}
+              onChange={(e) => setMessage(e.target.value)}
+            />
+          </label>
+          <input
+            data-testid="contact-trap"
+            type="text"
+            name="website"
+            tabIndex={-1}
+            autoComplete="off"
+            aria-hidden="true"
+            style={{ position: "absolute", left: -9999, height: 0, overflow: "hidden" }}
+            value={honeypot}
+            onChange={(e) => setHoneypot(e.target.value)}
+          />
+          {error !== "" && (
+            <div data-testid="contact-error" className="font-mono text-[11px] text-[#fca5a5]">
+              {tx("오류:", "Error:", "エラー:")} {error}
             </div>
-            {phase === "sent" ? (
-              <div data-testid="contact-sent" className="flex flex-col items-center gap-2 py-4 text-center">
-                <div className="text-[32px]">✉️</div>
-                <div className="text-[14px] font-semibold">{tx("문의가 전송되었습니다", "Your message is sent", "お問い合わせを送信しました")}</div>
-                <div className="text-[12px] text-white/60">{tx("빠른 시일 내에 회신 드리겠습니다.", "We'll get back to you soon.", "近日中にお返事します。")}</div>
-                <button type="button" data-testid="contact-done" className="mt-3 rounded-[6px] bg-white/10 px-4 py-2 text-[12px] hover:bg-white/15" onClick={onClose}>
-                  {tx("닫기", "Close", "閉じる")}
-                </button>
-              </div>
-            ) : (
-              <form data-testid="contact-form" className="flex flex-col gap-3" onSubmit={(e) => void onSubmit(e)}>
-                <label className="flex flex-col gap-1 text-[11px] text-white/60">
-                  {tx("이름", "Name", "お名前")}
-                  <input data-testid="contact-name" type="text" required maxLength={CONTACT_LIMITS.nameMax} className={fieldClass} value={name} onChange={(e) => setName(e.target.value)} />
-                </label>
-                <label className="flex flex-col gap-1 text-[11px] text-white/60">
-                  {tx("이메일", "Email", "メール")}
-                  <input data-testid="contact-email" type="email" required maxLength={CONTACT_LIMITS.emailMax} placeholder="you@example.com" className={fieldClass} value={email} onChange={(e) => setEmail(e.target.value)} />
-                </label>
-                <label className="flex flex-col gap-1 text-[11px] text-white/60">
-                  {tx("내용", "Message", "内容")}
-                  <textarea
-                    data-testid="contact-message"
-                    required
-                    rows={5}
-                    minLength={CONTACT_LIMITS.messageMin}
-                    maxLength={CONTACT_LIMITS.messageMax}
-                    placeholder={tx("무엇이든 적어주세요", "How can we help?", "お気軽にどうぞ")}
-                    className={fieldClass}
-                    style={{ minHeight: 100, resize: "vertical" }}
-                    value={message}
-                    onChange={(e) => setMessage(e.target.value)}
-                  />
-                </label>
-                <input
-                  data-testid="contact-trap"
-                  type="text"
-                  name="website"
-                  tabIndex={-1}
-                  autoComplete="off"
-                  aria-hidden="true"
-                  style={{ position: "absolute", left: -9999, height: 0, overflow: "hidden" }}
-                  value={honeypot}
-                  onChange={(e) => setHoneypot(e.target.value)}
-                />
-                {error !== "" && (
-                  <div data-testid="contact-error" className="font-mono text-[11px] text-[#fca5a5]">
-                    {tx("오류:", "Error:", "エラー:")} {error}
-                  </div>
-                )}
-                <button
-                  type="submit"
-                  data-testid="contact-send"
-                  disabled={phase === "sending"}
-                  className="w-full rounded-[6px] py-2 text-[13px] font-semibold text-white transition-opacity disabled:opacity-60"
-                  style={{ background: "rgba(91,141,255,0.85)" }}
-                >
-                  {phase === "sending" ? tx("전송 중...", "Sending...", "送信中…") : tx("보내기", "Send", "送信")}
-                </button>
-              </form>
-            )}
-          </motion.div>
-        </motion.div>
+          )}
+          <button
+            type="submit"
+            data-testid="contact-send"
+            disabled={phase === "sending"}
+            className="w-full rounded-[6px] py-2 text-[13px] font-semibold text-white transition-opacity disabled:opacity-60"
+            style={{ background: "rgba(91,141,255,0.85)" }}
+          >
+            {phase === "sending" ? tx("전송 중...", "Sending...", "送信中…") : tx("보내기", "Send", "送信")}
+          </button>
+        </form>
       )}
-    </AnimatePresence>
+    </ModalBackdrop>
   );
 }
