@@ -188,7 +188,10 @@ check("the log has the start and the result line with the V2 tag",
       lines()[-2:][0] == "🌐 박스+번역 시작 (한국어)" and lines()[-1].endswith("s · 2 entries · V2"), lines()[-2:])
 shot("translate-png-boxes")
 
-# Retype one box, then undo.
+# Retype one box, then undo. Each keystroke is a change; on a busy machine two of them may come
+# more than 500 ms apart and so make two entries: undo as many entries as the editing pushed.
+STACK = "var s = window.__qorvelStore.getState(); return (s.itemHistory.stacks[s.currentPageId] || []).length;"
+entries_before = sync(STACK)
 bx, by, bw, bh = sync("var r = document.querySelector('[data-item-id]').getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
 webdriver.pointer(s, [("move", bx + bw / 2, by + bh / 2), ("down",), ("up",), ("pause", 60), ("down",), ("up",)])
 if wait_for("return document.activeElement && document.activeElement.tagName === 'TEXTAREA';"):
@@ -197,9 +200,10 @@ if wait_for("return document.activeElement && document.activeElement.tagName ===
     sync("document.activeElement && document.activeElement.blur(); return true;")
 check("a box is retyped", wait_for("var s = window.__qorvelStore.getState(); return (s.pageItemsMap[s.currentPageId] || []).some(function (i) { return i.text === '고친 글'; })"))
 shot("translate-box-edited")
-# The undo history merges changes within 500 ms of its last entry: wait until that window closed.
-wait_for("var h = window.__qorvelStore.getState().itemHistory; return Date.now() - h.lastPush.at >= 500;")
-state("s.undoItems()")
+pushed = sync(STACK) - entries_before
+check("the editing made undo entries", pushed >= 1, pushed)
+for _ in range(pushed):
+    state("s.undoItems()")
 check("undo brings the first text back", wait_for("var s = window.__qorvelStore.getState(); var i = s.pageItemsMap[s.currentPageId] || []; return i.length === 2 && i[0].text === '첫 번째 상자';"))
 
 # ---- 2. a 9000-row image: three slices, in order ----
@@ -253,7 +257,8 @@ shot("translate-partial-done")
 
 # ---- 5. cancel during a slow answer ----
 state("s.setCurrentPageId(s.pages[0].id)")
-click("translate-clear")
+check("the first page's boxes can be cleared", wait_for("return !!document.querySelector('[data-testid=translate-clear]')")
+      and click("translate-clear"))
 loopback.control("forget-answers")
 loopback.control("clear")
 script_answer("detect_and_translate", {"patches": [{"text": "늦은 답", "x": 1, "y": 1, "w": 50, "h": 20}]}, delay_ms=4000)
