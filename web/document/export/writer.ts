@@ -243,7 +243,7 @@ export async function exportTranslatedPdf(
 
   let bytes: Uint8Array;
   try {
-    bytes = await pdfDoc.save();
+    bytes = await pdfDoc.save({ addDefaultPage: false });
   } catch (error) {
     console.error("[pdfExport] PDF 저장 실패:", error);
     throw new Error(writerErrors.encoding(errorText(error)));
