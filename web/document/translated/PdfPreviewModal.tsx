@@ -187,7 +187,7 @@ export function PdfPreviewModal({ open, pdfBytes, fileName, onClose, onDownload 
                 if (e.target.value.trim() !== "" && Number.isFinite(n)) goTo(n);
               }}
               onBlur={() => setDraft(null)}
-              className="w-12 rounded border border-white/15 bg-black/40 px-1 py-0.5 text-center font-mono text-[12px] text-white"
+              className="w-12 [appearance:textfield] rounded border border-white/15 bg-black/40 px-1 py-0.5 text-center font-mono text-[12px] text-white [&::-webkit-inner-spin-button]:appearance-none [&::-webkit-outer-spin-button]:appearance-none"
             />
             <span data-testid="pdf-preview-count">/ {count}</span>
             <button
