@@ -4,6 +4,7 @@
 // to an even length (TrueType allows trailing padding after a glyph) by wrapping the subset's
 // glyph copier once, on the fontkit that the writer hands to pdf-lib.
 import fontkit from "@pdf-lib/fontkit";
+import { useDirectLayout } from "./fastLayout";
 
 interface GlyphRecord {
   length: number;
@@ -44,11 +45,27 @@ export function padSubsetGlyphs(font: { createSubset?: () => unknown }): void {
   proto[PATCHED] = true;
 }
 
-/** The fontkit the writer registers with pdf-lib: the same library, with padded subset glyphs. */
+type FontkitFont = ReturnType<typeof fontkit.create>;
+
+// Parsed fonts by the bytes they were read from. The font bytes live in the download cache for
+// the page's life, and every export of the same font would otherwise parse (and copy) the whole
+// file again. A parsed font is only read from: each export makes its own subset of it.
+const parsed = new WeakMap<Uint8Array, Map<string, FontkitFont>>();
+
+/**
+ * The fontkit the writer registers with pdf-lib: the same library, with padded subset glyphs,
+ * the direct glyph mapping for simple texts, and one parse per font file.
+ */
 export const evenGlyphFontkit = {
-  create(data: Uint8Array, postscriptName?: string) {
+  create(data: Uint8Array, postscriptName?: string): FontkitFont {
+    const byName = parsed.get(data) ?? new Map<string, FontkitFont>();
+    const known = byName.get(postscriptName ?? "");
+    if (known) return known;
     const font = fontkit.create(data, postscriptName);
     padSubsetGlyphs(font as { createSubset?: () => unknown });
+    useDirectLayout(font as unknown as Parameters<typeof useDirectLayout>[0]);
+    byName.set(postscriptName ?? "", font);
+    parsed.set(data, byName);
     return font;
   },
 };

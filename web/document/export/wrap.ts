@@ -48,6 +48,11 @@ function tokens(text: string): string[] {
 
 /** Wraps between words; a line still too wide for the width is then broken between characters. */
 export function wrapText(text: string, width: number, fontSize: number, font: MeasuringFont | null): string[] {
+  // A text that fits as a whole is the one line the word walk would make of it (a text's width
+  // never falls below the width of its start), found with one measurement instead of one a word.
+  const whole = text.trim();
+  if (whole === "") return [];
+  if (safeWidthOf(font, whole, fontSize) <= width) return [whole];
   const lines: string[] = [];
   let current = "";
   for (const token of tokens(text)) {

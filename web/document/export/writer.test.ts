@@ -96,10 +96,11 @@ describe("exportTranslatedPdf on real fonts", () => {
       .enumerateIndirectObjects()
       .map(([, obj]) => obj)
       .filter((obj): obj is PDFDict => obj instanceof PDFDict && obj.get(PDFName.of("Type")) === PDFName.of("FontDescriptor"))
-      .map((descriptor) => descriptor.lookup(PDFName.of("FontFile2"), PDFRawStream));
+      .map((descriptor) => doc.context.lookup(descriptor.get(PDFName.of("FontFile2"))))
+      .filter((stream): stream is PDFRawStream => stream instanceof PDFRawStream);
     expect(fontFiles).toHaveLength(1);
     const subset = evenGlyphFontkit.create(decodePDFRawStream(fontFiles[0]!).decode());
-    expect(subset.head.indexToLocFormat).toBe(0);
+    expect((subset as unknown as { head: { indexToLocFormat: number } }).head.indexToLocFormat).toBe(0);
     const source = fontkit.create(readFileSync(SYSTEM_FONTS.korean));
     const sourcePaths = [...new Set(text.replace(/\s/gu, ""))].map((ch) => source.glyphForCodePoint(ch.codePointAt(0)!).path.toSVG());
     const subsetPaths = new Set<string>();

@@ -3,7 +3,8 @@
 // Text that needs more room pushes what is below it down; what no longer fits moves to up to
 // two continuation pages inserted right after its page, together with the page's graphic
 // strips between the moved paragraphs.
-import { PDFDocument, StandardFonts, grayscale, rgb, type PDFFont, type PDFPage } from "pdf-lib";
+import { PDFDocument, StandardFonts, type PDFFont, type PDFPage } from "pdf-lib";
+import { LineEncoder, PageContent } from "./pageContent";
 import { fetchFirstAvailableFont, FONT_URLS, type FontFetchLimits } from "./fonts";
 import { evenGlyphFontkit } from "./fontkitSubset";
 import { extractGraphicStrips } from "./graphicStrips";
@@ -32,8 +33,8 @@ import { safeWidthOf } from "./wrap";
 import { writerErrors } from "./exportTexts";
 import type { ExportItem, ExportOptions, ExportResult, LeftOutCounts, Paragraph, PlacedStrip } from "./types";
 
-const WHITE = rgb(1, 1, 1);
-const BLACK = rgb(0, 0, 0);
+const WHITE = 1;
+const BLACK = 0;
 
 function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -92,16 +93,8 @@ async function embedMainFont(pdfDoc: PDFDocument, urls: readonly string[], limit
   }
 }
 
-function fillWhite(page: PDFPage, rect: TopRect, pageHeight: number) {
-  page.drawRectangle({
-    x: rect.x,
-    y: pageHeight - rect.top - rect.height,
-    width: rect.width,
-    height: rect.height,
-    color: WHITE,
-    opacity: 1,
-    borderWidth: 0,
-  });
+function fillWhite(page: PageContent, rect: TopRect, pageHeight: number) {
+  page.fillRect(rect.x, pageHeight - rect.top - rect.height, rect.width, rect.height, WHITE);
 }
 
 /** Characters that need no glyph of their own to be seen (spaces, joiners, marks). */
@@ -116,7 +109,7 @@ interface ItemLoss {
   cutOff: boolean;
 }
 
-function drawParagraph(page: PDFPage, p: Paragraph, pageHeight: number, main: EmbeddedFont): ItemLoss {
+function drawParagraph(page: PageContent, p: Paragraph, pageHeight: number, main: EmbeddedFont): ItemLoss {
   const loss: ItemLoss = { linesSkipped: false, missingGlyphs: false, cutOff: false };
   fillWhite(page, drawnWhiteout(p), pageHeight);
   const x = p.origX + TEXT_INSET;
@@ -128,8 +121,9 @@ function drawParagraph(page: PDFPage, p: Paragraph, pageHeight: number, main: Em
     }
     const y = pageHeight - baseline;
     try {
-      page.drawText(line, { x, y, size: p.fontSize, font: main.font, color: BLACK });
-      if (p.bold) page.drawText(line, { x: x + BOLD_OFFSET, y, size: p.fontSize, font: main.font, color: BLACK });
+      const encoded = page.encode(line);
+      page.text(line, x, y, p.fontSize, BLACK, encoded);
+      if (p.bold) page.text(line, x + BOLD_OFFSET, y, p.fontSize, BLACK, encoded);
     } catch (error) {
       console.error("[pdfExport] drawText 실패:", line.slice(0, 30), error);
       loss.linesSkipped = true;
@@ -147,7 +141,7 @@ function drawParagraph(page: PDFPage, p: Paragraph, pageHeight: number, main: Em
     if (p.underline) {
       const lineY = y - UNDERLINE_GAP;
       const width = safeWidthOf(main.font, line, p.fontSize);
-      page.drawLine({ start: { x, y: lineY }, end: { x: x + width, y: lineY }, thickness: underlineThickness(p.fontSize), color: BLACK });
+      page.hline(x, x + width, lineY, underlineThickness(p.fontSize), BLACK);
     }
   });
   return loss;
@@ -177,6 +171,8 @@ export async function exportTranslatedPdf(
   pdfDoc.registerFontkit(evenGlyphFontkit);
   const urls = options.fontUrls ?? FONT_URLS[options.targetLang] ?? [];
   const main = await embedMainFont(pdfDoc, urls, options.fontLimits ?? {});
+  // Custom fonts encode by glyph; the standard font's encoding is left to pdf-lib whole.
+  const encoder = new LineEncoder(main.font, main.hasGlyph !== null);
   const maxPages = Math.max(1, Math.floor(options.maxPagesPerOriginal ?? MAX_PAGES_PER_ORIGINAL));
 
   const lost = { notPlaced: new Set<ExportItem>(), linesSkipped: new Set<ExportItem>(), missingGlyphs: new Set<ExportItem>(), cutOff: new Set<ExportItem>() };
@@ -207,14 +203,16 @@ export async function exportTranslatedPdf(
     }
 
     const sourceIndex = pageNum - 1 + inserted;
-    const targets: PDFPage[] = [page];
-    for (let k = 1; k <= continuation; k += 1) targets.push(pdfDoc.insertPage(sourceIndex + k, [W, H]));
+    const pages: PDFPage[] = [page];
+    for (let k = 1; k <= continuation; k += 1) pages.push(pdfDoc.insertPage(sourceIndex + k, [W, H]));
     inserted += continuation;
-
-    for (const p of paragraphs) fillWhite(page, sourceWhiteout(p), H);
+    // Strips go in first, through pdf-lib's own stream: the text streams come after them.
     for (const strip of strips) {
-      if (strip.pageIndex >= 1) await drawStrip(pdfDoc, targets[strip.pageIndex]!, strip, W, H);
+      if (strip.pageIndex >= 1) await drawStrip(pdfDoc, pages[strip.pageIndex]!, strip, W, H);
     }
+    const targets = pages.map((target) => new PageContent(pdfDoc, target, main.font, encoder));
+
+    for (const p of paragraphs) fillWhite(targets[0]!, sourceWhiteout(p), H);
     paragraphs.forEach((p) => {
       const item = pageItems[p.order]!;
       if (p.pageIndex < 0) {
@@ -228,17 +226,12 @@ export async function exportTranslatedPdf(
     });
     for (let k = 1; k <= continuation; k += 1) {
       try {
-        targets[k]!.drawText(continuationHeader(pageNum, k, continuation), {
-          x: HEADER_X,
-          y: H - HEADER_BASELINE,
-          size: HEADER_SIZE,
-          font: main.font,
-          color: grayscale(HEADER_GREY),
-        });
+        targets[k]!.text(continuationHeader(pageNum, k, continuation), HEADER_X, H - HEADER_BASELINE, HEADER_SIZE, HEADER_GREY);
       } catch {
         // The header is a courtesy; a font that cannot draw it leaves the page without one.
       }
     }
+    for (const target of targets) target.flush();
   }
 
   let bytes: Uint8Array;
