@@ -1,5 +1,5 @@
 // The build over the root state's document: its refusals, in order, and what it hands back.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { PDFDocument } from "pdf-lib";
 import { buildTranslatedPdfBytes, type TranslatedPdfSource } from "./buildTranslatedPdf";
 import { pdfBaseName, translatedPdfFileName } from "./fileName";
@@ -10,6 +10,13 @@ import { startFontServer, type FontServer } from "./testing/fontServer";
 import { pageText } from "./testing/pdfTools";
 
 let server: FontServer;
+// The writer's console lines are its log; the tests read its results instead.
+beforeEach(() => {
+  for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+});
 beforeAll(async () => {
   server = await startFontServer();
 });

@@ -5,8 +5,7 @@ import type { LangCode } from "../../shell/i18n";
 import type { DocumentCore } from "../documentOps";
 import { exportTexts } from "./exportTexts";
 import { pdfBaseName, translatedPdfFileName } from "./fileName";
-import type { FontFetchLimits } from "./fonts";
-import type { ExportItem, LeftOutCounts } from "./types";
+import type { ExportItem, ExportOptions, LeftOutCounts } from "./types";
 import { exportTranslatedPdf } from "./writer";
 
 /** What the build reads of the root state. */
@@ -17,11 +16,8 @@ export interface TranslatedPdfSource extends DocumentCore {
   uiLang: string;
 }
 
-export interface BuildOptions {
-  /** Font addresses to try instead of the settings' list (tests). */
-  fontUrls?: readonly string[];
-  fontLimits?: FontFetchLimits;
-}
+/** Font addresses to try instead of the settings' list, and download limits (tests). */
+export type BuildOptions = Pick<ExportOptions, "fontUrls" | "fontLimits">;
 
 export type BuildResult =
   | {

@@ -31,4 +31,5 @@ export const writerErrors = {
   fontStatus: (status: number | string) => `폰트 다운로드 실패 (${status})`,
   otf: "OTF format rejected",
   noFontUrl: "모든 폰트 URL 실패",
+  encrypted: "암호화된 PDF에는 번역문을 넣을 수 없습니다 (encrypted PDF)",
 };

@@ -1,5 +1,5 @@
 // Font downloads through the real fetch client against a font server on 127.0.0.1.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { readFileSync } from "node:fs";
 import { clearFontCache, fetchFirstAvailableFont, fetchFontBytes, FONT_URLS, trueTypeProblem } from "./fonts";
 import { parseAppSettings, setAppSettings } from "../../shell/appSettings";
@@ -8,6 +8,13 @@ import { SYSTEM_FONTS, startFontServer, type FontServer } from "./testing/fontSe
 let server: FontServer;
 const url = (path: string) => `${server.base}${path}`;
 
+// The writer's console lines are its log; the tests read its results instead.
+beforeEach(() => {
+  for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+});
 beforeAll(async () => {
   server = await startFontServer();
 });
@@ -30,6 +37,13 @@ describe("fetchFontBytes", () => {
     expect(again).toBe(first);
     expect(parallel).toBe(first);
     expect(server.requests).toEqual(["/fonts/NanumGothic.ttf"]);
+    expect(console.log).toHaveBeenCalledWith("[pdfExport] 폰트 다운로드 중:", url("/fonts/NanumGothic.ttf"));
+    expect(console.log).toHaveBeenCalledWith(`[pdfExport] TTF 다운로드 완료 (${Math.round(first.length / 1024)} KB):`, "NanumGothic.ttf");
+  });
+
+  it("logs the status of a failed download", async () => {
+    await expect(fetchFontBytes(url("/missing.ttf"))).rejects.toThrow();
+    expect(console.warn).toHaveBeenCalledWith("[pdfExport] 폰트 404:", url("/missing.ttf"));
   });
 
   it("shares one download between calls that come while it runs", async () => {

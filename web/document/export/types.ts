@@ -2,6 +2,7 @@
 // top-left corner (y grows downwards), as the item boxes of the viewer hold them.
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import type { LangCode } from "../../shell/i18n";
+import type { FontFetchLimits } from "./fonts";
 
 /** One translated item handed to the writer. */
 export interface ExportItem {
@@ -30,6 +31,8 @@ export interface ExportOptions {
   maxPagesPerOriginal?: number;
   /** Font addresses to try in order; the settings' list for the target language when not given. */
   fontUrls?: readonly string[];
+  /** Time and size limits of the font downloads. */
+  fontLimits?: FontFetchLimits;
 }
 
 /** What the export could not put on paper, counted in items (an item counts once). */

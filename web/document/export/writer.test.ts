@@ -1,6 +1,6 @@
 // The writer on real fonts fetched over HTTP, its output read back by qpdf and poppler.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { PDFDict, PDFDocument, PDFName, PDFRawStream, StandardFonts, decodePDFRawStream } from "pdf-lib";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { PDFDict, PDFDocument, PDFName, PDFRawStream, StandardFonts, concatTransformationMatrix, decodePDFRawStream } from "pdf-lib";
 import fontkit from "@pdf-lib/fontkit";
 import { readFileSync } from "node:fs";
 import { exportTranslatedPdf } from "./writer";
@@ -19,6 +19,13 @@ const FONT = {
   EN: () => url("/fonts/NotoSans-Regular.ttf"),
 };
 
+// The writer's console lines are its log; the tests read its results instead.
+beforeEach(() => {
+  for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+});
 beforeAll(async () => {
   server = await startFontServer();
 });
@@ -154,12 +161,31 @@ describe("continuation pages", () => {
   });
 });
 
+describe("source pages", () => {
+  it("draws in the page's own coordinates even when the page's content leaves a transform in place", async () => {
+    const doc = await PDFDocument.create();
+    doc.addPage([612, 792]).pushOperators(concatTransformationMatrix(0.5, 0, 0, 0.5, 0, 0)); // no q/Q around it
+    const result = await exportTranslatedPdf(await doc.save(), [item(1, 100, "Placed where the box is", { h: 20, fontSize: 14 })], {
+      targetLang: "EN",
+      fontUrls: [FONT.EN()],
+    });
+    const page = await renderGray(result.bytes, 1);
+    expect(inkIn(page, 60, 100, 300, 20)).toBeGreaterThan(100);
+    // Under the page's halving transform the line would land near (30, 451).
+    expect(inkIn(page, 0, 0, 612, 95) + inkIn(page, 0, 125, 612, 667)).toBe(0);
+  });
+});
+
 describe("fonts that cannot be had", () => {
   it("falls back to Helvetica after every address fails: Latin lines drawn, Korean lines counted as left out", async () => {
     const result = await exportTranslatedPdf(
       await sourcePdf(1),
       [item(1, 100, "Plain Latin line"), item(1, 200, "한국어 줄"), item(1, 300, "또 한국어")],
-      { targetLang: "KO", fontUrls: [url("/missing.ttf"), url("/html"), url("/truncated.ttf"), url("/cff.otf")] },
+      {
+        targetLang: "KO",
+        fontUrls: ["/missing.ttf", "/html", "/truncated.ttf", "/cff.otf", "/big.ttf", "/hang.ttf"].map(url),
+        fontLimits: { timeoutMs: 500 },
+      },
     );
     expect(result.fontName).toBe("Helvetica");
     expect(result.leftOut).toBe(2);
@@ -184,7 +210,7 @@ describe("awkward input", () => {
   it("refuses an encrypted PDF with the writer's reason and leaves the bytes alone", async () => {
     const encrypted = await encryptPdf(await sourcePdf(1));
     const kept = encrypted.slice();
-    await expect(exportTranslatedPdf(encrypted, [item(1, 100, "x")], { targetLang: "EN", fontUrls: [FONT.EN()] })).rejects.toThrow(/encrypted/iu);
+    await expect(exportTranslatedPdf(encrypted, [item(1, 100, "x")], { targetLang: "EN", fontUrls: [FONT.EN()] })).rejects.toThrow("암호화된 PDF에는 번역문을 넣을 수 없습니다 (encrypted PDF)");
     expect(encrypted).toEqual(kept);
   });
 

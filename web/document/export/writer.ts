@@ -3,7 +3,7 @@
 // Text that needs more room pushes what is below it down; what no longer fits moves to up to
 // two continuation pages inserted right after its page, together with the page's graphic
 // strips between the moved paragraphs.
-import { PDFDocument, StandardFonts, type PDFFont, type PDFPage } from "pdf-lib";
+import { EncryptedPDFError, PDFDocument, StandardFonts, type PDFFont, type PDFPage } from "pdf-lib";
 import { LineEncoder, PageContent } from "./pageContent";
 import { fetchFirstAvailableFont, FONT_URLS, type FontFetchLimits } from "./fonts";
 import { evenGlyphFontkit } from "./fontkitSubset";
@@ -157,6 +157,19 @@ async function drawStrip(pdfDoc: PDFDocument, page: PDFPage, strip: PlacedStrip,
   }
 }
 
+const ENCRYPTED_PREFIX = new EncryptedPDFError().message.slice(0, 40);
+
+/** The uploaded PDF in the writer, from a copy of its bytes. */
+async function loadSource(pdfBytes: Uint8Array): Promise<PDFDocument> {
+  try {
+    return await PDFDocument.load(pdfBytes.slice(), { updateMetadata: false });
+  } catch (error) {
+    // pdf-lib's error classes are compiled for ES5, where instanceof does not see them.
+    if (error instanceof Error && error.message.startsWith(ENCRYPTED_PREFIX)) throw new Error(writerErrors.encrypted);
+    throw error;
+  }
+}
+
 /**
  * Writes the translated PDF. The caller's bytes are not touched. Fails with an error text when
  * the PDF cannot be read or the result cannot be saved; what cannot be drawn is left out and
@@ -165,15 +178,16 @@ async function drawStrip(pdfDoc: PDFDocument, page: PDFPage, strip: PlacedStrip,
 export async function exportTranslatedPdf(
   pdfBytes: Uint8Array,
   items: readonly ExportItem[],
-  options: ExportOptions & { fontLimits?: FontFetchLimits },
+  options: ExportOptions,
 ): Promise<ExportResult> {
-  const pdfDoc = await PDFDocument.load(pdfBytes.slice(), { updateMetadata: false });
+  const pdfDoc = await loadSource(pdfBytes);
   pdfDoc.registerFontkit(evenGlyphFontkit);
   const urls = options.fontUrls ?? FONT_URLS[options.targetLang] ?? [];
   const main = await embedMainFont(pdfDoc, urls, options.fontLimits ?? {});
   // Custom fonts encode by glyph; the standard font's encoding is left to pdf-lib whole.
   const encoder = new LineEncoder(main.font, main.hasGlyph !== null);
-  const maxPages = Math.max(1, Math.floor(options.maxPagesPerOriginal ?? MAX_PAGES_PER_ORIGINAL));
+  const wanted = options.maxPagesPerOriginal ?? MAX_PAGES_PER_ORIGINAL;
+  const maxPages = Number.isFinite(wanted) ? Math.max(1, Math.floor(wanted)) : MAX_PAGES_PER_ORIGINAL;
 
   const lost = { notPlaced: new Set<ExportItem>(), linesSkipped: new Set<ExportItem>(), missingGlyphs: new Set<ExportItem>(), cutOff: new Set<ExportItem>() };
   const noPage = new Set<ExportItem>();
