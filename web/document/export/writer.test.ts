@@ -4,6 +4,7 @@ import { PDFDict, PDFDocument, PDFName, PDFRawStream, StandardFonts, concatTrans
 import fontkit from "@pdf-lib/fontkit";
 import { readFileSync } from "node:fs";
 import { exportTranslatedPdf } from "./writer";
+import { openPdfDocument } from "../pdfDocument";
 import { clearFontCache } from "./fonts";
 import { evenGlyphFontkit } from "./fontkitSubset";
 import { baselineOf, makeParagraphs } from "./layout";
@@ -113,6 +114,28 @@ describe("exportTranslatedPdf on real fonts", () => {
     const subsetPaths = new Set<string>();
     for (let gid = 1; gid < subset.numGlyphs; gid += 1) subsetPaths.add(subset.getGlyph(gid).path.toSVG());
     for (const path of sourcePaths) expect(subsetPaths.has(path)).toBe(true);
+  });
+});
+
+describe("the output in pdf.js", () => {
+  it.each([
+    ["KO", "한국어 번역문 확인", FONT.KO],
+    ["JP", "日本語の翻訳文を確認", FONT.JP],
+  ] as const)("%s: pdf.js loads the embedded subset font without warnings and finds the text", async (lang, text, font) => {
+    const result = await exportTranslatedPdf(await sourcePdf(1), [item(1, 100, text, { bold: true })], { targetLang: lang, fontUrls: [font()] });
+    const doc = await openPdfDocument(result.bytes, { fontExtraProperties: true });
+    const page = await doc.getPage(1);
+    const content = await page.getTextContent();
+    const strings = content.items.map((entry) => ("str" in entry ? entry.str : "")).join("");
+    expect(strings.replace(/\s+/gu, "")).toContain(text.replace(/\s+/gu, "").repeat(2)); // drawn twice: bold
+    await page.getOperatorList();
+    const fontId = content.items.map((entry) => ("fontName" in entry ? entry.fontName : "")).find((name) => name !== "")!;
+    const loaded = page.commonObjs.get(fontId) as { missingFile?: boolean; data?: Uint8Array; name?: string };
+    expect(loaded.missingFile).toBe(false);
+    expect(loaded.data?.length).toBeGreaterThan(1000);
+    const complaints = vi.mocked(console.log).mock.calls.flat().filter((line) => /warning|error/iu.test(String(line)));
+    expect(complaints).toEqual([]);
+    await doc.destroy();
   });
 });
 
