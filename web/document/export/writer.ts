@@ -61,23 +61,31 @@ function itemsByPage(items: readonly ExportItem[]): [number, ExportItem[]][] {
 interface EmbeddedFont {
   font: PDFFont;
   name: string;
-  /** Whether the font has a glyph for a code point (null: the font raises instead, as Helvetica). */
-  hasGlyph: ((codePoint: number) => boolean) | null;
+  /**
+   * Whether a visible character has no glyph in the font and would show as an empty box (null:
+   * the font raises instead, as Helvetica does).
+   */
+  lacksGlyph: ((codePoint: number) => boolean) | null;
 }
 
-/** The fontkit font under a pdf-lib custom font, where it can be reached. */
+/** Characters that need no glyph of their own to be seen (spaces, controls, joiners). */
+function needsGlyph(codePoint: number): boolean {
+  return !/[\s\p{Cc}\p{Cf}]/u.test(String.fromCodePoint(codePoint));
+}
+
+/** The missing-glyph test over the fontkit font under a pdf-lib custom font, where it can be reached. */
 function glyphLookup(font: PDFFont): ((codePoint: number) => boolean) | null {
   const inner = (font as unknown as { embedder?: { font?: { hasGlyphForCodePoint?: (cp: number) => boolean } } }).embedder?.font;
   const has = inner?.hasGlyphForCodePoint;
   if (typeof has !== "function") return null;
   const known = new Map<number, boolean>();
   return (codePoint) => {
-    let answer = known.get(codePoint);
-    if (answer === undefined) {
-      answer = has.call(inner, codePoint);
-      known.set(codePoint, answer);
+    let lacks = known.get(codePoint);
+    if (lacks === undefined) {
+      lacks = needsGlyph(codePoint) && !has.call(inner, codePoint);
+      known.set(codePoint, lacks);
     }
-    return answer;
+    return lacks;
   };
 }
 
@@ -85,21 +93,16 @@ async function embedMainFont(pdfDoc: PDFDocument, urls: readonly string[], limit
   try {
     const bytes = await fetchFirstAvailableFont(urls, limits);
     const font = await pdfDoc.embedFont(bytes, { subset: true });
-    return { font, name: font.name, hasGlyph: glyphLookup(font) };
+    return { font, name: font.name, lacksGlyph: glyphLookup(font) };
   } catch (error) {
     console.error("[pdfExport] 폰트 임베드 실패, Helvetica 사용:", error);
     const font = await pdfDoc.embedFont(StandardFonts.Helvetica);
-    return { font, name: "Helvetica", hasGlyph: null };
+    return { font, name: "Helvetica", lacksGlyph: null };
   }
 }
 
 function fillWhite(page: PageContent, rect: TopRect, pageHeight: number) {
   page.fillRect(rect.x, pageHeight - rect.top - rect.height, rect.width, rect.height, WHITE);
-}
-
-/** Characters that need no glyph of their own to be seen (spaces, joiners, marks). */
-function needsGlyph(codePoint: number): boolean {
-  return !/[\s\p{Cc}\p{Cf}]/u.test(String.fromCodePoint(codePoint));
 }
 
 /** Per-item outcome; an item counts once in each kind of loss. */
@@ -129,10 +132,9 @@ function drawParagraph(page: PageContent, p: Paragraph, pageHeight: number, main
       loss.linesSkipped = true;
       return;
     }
-    if (main.hasGlyph) {
+    if (main.lacksGlyph && !loss.missingGlyphs) {
       for (const char of line) {
-        const cp = char.codePointAt(0)!;
-        if (needsGlyph(cp) && !main.hasGlyph(cp)) {
+        if (main.lacksGlyph(char.codePointAt(0)!)) {
           loss.missingGlyphs = true;
           break;
         }
@@ -185,7 +187,7 @@ export async function exportTranslatedPdf(
   const urls = options.fontUrls ?? FONT_URLS[options.targetLang] ?? [];
   const main = await embedMainFont(pdfDoc, urls, options.fontLimits ?? {});
   // Custom fonts encode by glyph; the standard font's encoding is left to pdf-lib whole.
-  const encoder = new LineEncoder(main.font, main.hasGlyph !== null);
+  const encoder = new LineEncoder(main.font, main.lacksGlyph !== null);
   const wanted = options.maxPagesPerOriginal ?? MAX_PAGES_PER_ORIGINAL;
   const maxPages = Number.isFinite(wanted) ? Math.max(1, Math.floor(wanted)) : MAX_PAGES_PER_ORIGINAL;
 
