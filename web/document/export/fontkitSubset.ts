@@ -61,7 +61,10 @@ export const evenGlyphFontkit = {
     const byName = parsed.get(data) ?? new Map<string, FontkitFont>();
     const known = byName.get(postscriptName ?? "");
     if (known) return known;
-    const font = fontkit.create(data, postscriptName);
+    // fontkit copies a typed array byte by byte into its own buffer kind; a whole ArrayBuffer it
+    // wraps as it is (it only ever reads the font's bytes).
+    const whole = data.byteOffset === 0 && data.byteLength === data.buffer.byteLength && data.buffer instanceof ArrayBuffer;
+    const font = fontkit.create((whole ? data.buffer : data) as Uint8Array, postscriptName);
     padSubsetGlyphs(font as { createSubset?: () => unknown });
     useDirectLayout(font as unknown as Parameters<typeof useDirectLayout>[0]);
     byName.set(postscriptName ?? "", font);
