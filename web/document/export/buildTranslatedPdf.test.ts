@@ -9,6 +9,9 @@ import type { DocPage, PageItem, UploadedFile } from "../records";
 import { startFontServer, type FontServer } from "./testing/fontServer";
 import { pageText } from "./testing/pdfTools";
 
+// Each case runs qpdf or poppler on real fonts; on a busy machine that takes seconds.
+vi.setConfig({ testTimeout: 30_000 });
+
 let server: FontServer;
 // The writer's console lines are its log; the tests read its results instead.
 beforeEach(() => {

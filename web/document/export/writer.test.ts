@@ -12,6 +12,9 @@ import type { ExportItem } from "./types";
 import { SYSTEM_FONTS, startFontServer, type FontServer } from "./testing/fontServer";
 import { encryptPdf, inkIn, pageCount, pageText, qpdfCheck, renderGray } from "./testing/pdfTools";
 
+// Each case runs qpdf or poppler on real fonts; on a busy machine that takes seconds.
+vi.setConfig({ testTimeout: 30_000 });
+
 let server: FontServer;
 const url = (path: string) => `${server.base}${path}`;
 const FONT = {
@@ -94,7 +97,7 @@ describe("exportTranslatedPdf on real fonts", () => {
     for (let i = 0; i < mine.data.length; i += 1) if (Math.abs(mine.data[i]! - theirs.data[i]!) > 64) differing += 1;
     expect(inkIn(theirs, 0, 0, theirs.width, theirs.height)).toBeGreaterThan(500);
     expect(differing).toBe(0);
-  });
+  }, 60_000); // embedding and rendering a whole CJK font takes longer still
 
   it("keeps the embedded subset's glyph records even-sized and in step with the source font", async () => {
     const text = "뷁쓗 가나다라 숲속 ㄱㄴㄷ";
