@@ -24,6 +24,7 @@ describe("useDirectLayout", () => {
     ["latin", "Ligatures fi fl ff and kerning AV To Ty"],
     ["korean", "자모 ᄒᆞᆫ 조합과 😀 이모지"],
     ["latin", "e\u0301 combining and \u200dzero-width joiner"],
+    ["japanese", "か\u3099 と ハ\u309a の合成"],
   ] as const)("gives the %s font's own glyphs and widths for %s", (name, text) => {
     const { plain, direct } = fonts[name];
     const ids = (font: Font) => font.layout(text).glyphs.map((g) => [g.id, g.advanceWidth]);
@@ -38,6 +39,7 @@ describe("useDirectLayout", () => {
     ["😀", false],
     ["a\u0301", false],
     ["\u200d", false],
+    ["か\u3099", false],
   ])("treats %s as direct: %s", (text, direct) => {
     expect(isDirectText(text)).toBe(direct);
   });

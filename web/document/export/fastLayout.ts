@@ -22,7 +22,7 @@ function direct(cp: number): boolean {
     (cp >= 0x20 && cp < 0x7f) || // ASCII
     (cp >= 0xa0 && cp < 0x250) || // Latin-1 and Latin Extended-A/B
     (cp >= 0x2000 && cp < 0x2070 && cp !== 0x200c && cp !== 0x200d) || // punctuation, no joiners
-    (cp >= 0x3000 && cp < 0x3100) || // CJK punctuation, kana
+    (cp >= 0x3000 && cp < 0x3100 && cp !== 0x3099 && cp !== 0x309a) || // CJK punctuation, kana (not the combining sound marks)
     (cp >= 0x3400 && cp < 0x4dc0) ||
     (cp >= 0x4e00 && cp < 0xa000) || // CJK ideographs
     (cp >= 0xac00 && cp < 0xd7a4) || // Hangul syllables
