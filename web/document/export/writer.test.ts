@@ -120,6 +120,23 @@ describe("exportTranslatedPdf on real fonts", () => {
   });
 });
 
+describe("line styles", () => {
+  it("draws bold twice, 0.4 to the right, and underlines 1.5 below the baseline", async () => {
+    const styled = async (style: Partial<ExportItem>) => {
+      const result = await exportTranslatedPdf(await sourcePdf(1), [item(1, 100, "Underlined words here", style)], { targetLang: "EN", fontUrls: [FONT.EN()] });
+      return renderGray(result.bytes, 1, 144);
+    };
+    const [plain, bold, underlined] = await Promise.all([styled({}), styled({ bold: true }), styled({ underline: true })]);
+    const box = [120, 190, 600, 50] as const; // the item's box at 144 dpi
+    expect(inkIn(bold, ...box)).toBeGreaterThan(inkIn(plain, ...box) * 1.1);
+    // Baseline 100 + 12 − 2.64 = 109.36, underline at 110.86 (221.7 px), 0.72 thick.
+    const underlineRows = (image: typeof plain) => inkIn(image, 130, 221, 150, 2);
+    expect(underlineRows(plain)).toBe(0);
+    expect(underlineRows(underlined)).toBeGreaterThanOrEqual(140); // one full row
+    expect(inkIn(underlined, 130, 226, 150, 10)).toBe(0);
+  });
+});
+
 describe("the output in pdf.js", () => {
   it.each([
     ["KO", "한국어 번역문 확인", FONT.KO],
