@@ -92,6 +92,22 @@ describe("strips on continuation pages", () => {
     await rendererDoc.destroy();
   });
 
+  it("leaves a band that would start above the continuation page on its source page", async () => {
+    // The band from 120 to 700 ends where the moved paragraph starts: placed 580 above its new
+    // top of 50, only its last 50 points (a cut piece of the figure) would show.
+    const source = await pageWithBands([[640, 680]]);
+    const rendererDoc = await openPdfDocument(source);
+    const moved: ExportItem[] = [
+      { pageNum: 1, x: 60, y: 100, w: 200, h: 20, text: "stays", fontSize: 10, original: "" },
+      { pageNum: 1, x: 60, y: 700, w: 30, h: 20, text: Array(4).fill("aaaa").join(" "), fontSize: 10, original: "" },
+    ];
+    const result = await exportTranslatedPdf(source, moved, { targetLang: "EN", rendererDoc, fontUrls: [] });
+    expect((await PDFDocument.load(result.bytes)).getPageCount()).toBe(2);
+    expect(await colourAt(result.bytes, 2, [[300, 15], [5, 40]])).toEqual(["white", "white"]);
+    expect(await colourAt(result.bytes, 1, [[300, 660]])).toEqual(["blue"]);
+    await rendererDoc.destroy();
+  });
+
   it("goes on without strips when the page cannot be rendered", async () => {
     const source = await pageWithBands([[640, 680]]);
     const rendererDoc = await openPdfDocument(source);

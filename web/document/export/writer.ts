@@ -222,9 +222,11 @@ export async function exportTranslatedPdf(
     const pages: PDFPage[] = [page];
     for (let k = 1; k <= continuation; k += 1) pages.push(pdfDoc.insertPage(sourceIndex + k, [W, H]));
     inserted += continuation;
-    // Strips go in first, through pdf-lib's own stream: the text streams come after them.
+    // Strips go in first, through pdf-lib's own stream: the text streams come after them. A strip
+    // that would start above the continuation page's top edge (the band right above the first
+    // moved paragraph) would show only its lower part; it stays whole on its source page instead.
     for (const strip of strips) {
-      if (strip.pageIndex >= 1) await drawStrip(pdfDoc, pages[strip.pageIndex]!, strip, W, H);
+      if (strip.pageIndex >= 1 && strip.finalY >= 0) await drawStrip(pdfDoc, pages[strip.pageIndex]!, strip, W, H);
     }
     const targets = pages.map((target) => new PageContent(pdfDoc, target, main.font, encoder));
 
