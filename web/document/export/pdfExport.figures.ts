@@ -1,7 +1,9 @@
 // Figures of the translated-PDF export (run by bench/pdf_export.sh, not by the tests): a 100-page
 // PDF with 20 Korean items a page, exported with one subset TrueType font fetched (once) from a
 // local server, against pdf-lib's own load + embed of the same font + save of the same document
-// with nothing drawn, measured alternately in one run.
+// with nothing drawn, measured alternately in one run. The font bytes stay in the download cache
+// and their parse in the writer's fontkit for the page's life, as in the program; the figure of a
+// page's first export (download from the local server and parse included) is printed as well.
 import { PDFDocument, StandardFonts } from "pdf-lib";
 import { exportTranslatedPdf } from "./writer";
 import fontkit from "@pdf-lib/fontkit";
