@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gtk/app_scheme.hpp"
+#include "platform/gtk/downloads.hpp"
 #include "platform/gtk/event_loop.hpp"
 #include "platform/gtk/page_transport.hpp"
 #include "platform/gtk/page_window.hpp"
@@ -126,6 +127,9 @@ void DesktopApp::build_context() {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kScheme).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kScheme).c_str());
+    watch_downloads(context_, [this](const std::string& file_name, const std::string& error) {
+        emit(kDownloadFailedEvent, nlohmann::json{{"fileName", file_name}, {"error", error}});
+    });
 
     // Automation only for a session that WebKitWebDriver started: it launches us with the
     // inspector server address and the --automation flag.

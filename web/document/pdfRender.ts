@@ -8,7 +8,8 @@ export interface RenderedPdfPage {
   height: number;
 }
 
-async function renderToCanvas(pdfDoc: PDFDocumentProxy, pageNum: number, scale: number) {
+/** Renders one page onto a new canvas at `scale`; release the canvas when done with it. */
+export async function renderPdfPageToCanvas(pdfDoc: PDFDocumentProxy, pageNum: number, scale: number) {
   const page = await pdfDoc.getPage(pageNum);
   const viewport = page.getViewport({ scale });
   const canvas = document.createElement("canvas");
@@ -21,23 +22,23 @@ async function renderToCanvas(pdfDoc: PDFDocumentProxy, pageNum: number, scale: 
 }
 
 /** Hands the canvas's pixels back at once instead of waiting for the collector. */
-function release(canvas: HTMLCanvasElement) {
+export function releaseCanvas(canvas: HTMLCanvasElement) {
   canvas.width = 0;
   canvas.height = 0;
 }
 
 /** One page as a PNG data URL at `scale` (2 unless given), with its size in points. */
 export async function renderPdfPageToDataUrl(pdfDoc: PDFDocumentProxy, pageNum: number, scale = 2): Promise<RenderedPdfPage> {
-  const { canvas, viewport } = await renderToCanvas(pdfDoc, pageNum, scale);
+  const { canvas, viewport } = await renderPdfPageToCanvas(pdfDoc, pageNum, scale);
   const dataUrl = canvas.toDataURL("image/png");
-  release(canvas);
+  releaseCanvas(canvas);
   return { dataUrl, width: viewport.width / scale, height: viewport.height / scale };
 }
 
 /** A small JPEG picture of one page, for the thumbnail views. */
 export async function renderPdfPageToJpeg(pdfDoc: PDFDocumentProxy, pageNum: number, scale: number, quality: number): Promise<string> {
-  const { canvas } = await renderToCanvas(pdfDoc, pageNum, scale);
+  const { canvas } = await renderPdfPageToCanvas(pdfDoc, pageNum, scale);
   const dataUrl = canvas.toDataURL("image/jpeg", quality);
-  release(canvas);
+  releaseCanvas(canvas);
   return dataUrl;
 }

@@ -11,6 +11,7 @@ import { AccountDialogs } from "../account/AccountDialogs";
 import { ChatPanel } from "../panel/ChatPanel";
 import { DocumentViewerSlot } from "../document/viewer/DocumentViewer";
 import { WorkOverlay } from "../panel/translate/WorkOverlay";
+import { TranslatedPdfRoot } from "../document/translated/TranslatedPdfRoot";
 
 /** While the splitter is held, pointer moves anywhere in the page set the work panel's width. */
 function useSplitterDrag() {
@@ -57,6 +58,7 @@ export function Frame() {
 
       {/* Dialogs in front of the body row: settings, PDF preview, sign-in, update. */}
       <AccountDialogs />
+      <TranslatedPdfRoot />
 
       <div className="flex min-h-0 flex-1 overflow-hidden">
         {/* The page thumbnail strip goes first here while there is more than one page. */}

@@ -36,11 +36,20 @@ export interface TranslateSetupView {
   currentPageInFile: number;
 }
 
+export interface PdfPreviewView {
+  /** The title: the name the result is downloaded under. */
+  fileName: string;
+  baseName: string;
+  /** The translated PDF; null while it is being generated. */
+  pdfBytes: Uint8Array | null;
+}
+
 /** Every dialog kind: what it shows and what it answers. */
 export interface DialogKinds {
   confirm: { view: ConfirmView; answer: boolean };
   choice: { view: ChoiceView; answer: string | null };
   translateSetup: { view: TranslateSetupView; answer: TranslateSetup | null };
+  pdfPreview: { view: PdfPreviewView; answer: null };
 }
 
 export type DialogKind = keyof DialogKinds;
@@ -55,6 +64,7 @@ export const DISMISSED: { [K in DialogKind]: DialogAnswer<K> } = {
   confirm: false,
   choice: null,
   translateSetup: null,
+  pdfPreview: null,
 };
 
 export interface DialogSlice {

@@ -26,6 +26,7 @@ import { createPanelSlice, type PanelSlice } from "../panel/panelSlice";
 import { createLogSlice, type LogSlice } from "../panel/log/logSlice";
 import { createTranslateRunSlice, type TranslateRunSlice } from "../panel/translate/translateRunSlice";
 import { createPartialRetranslateSlice, type PartialRetranslateSlice } from "../panel/translate/partialSlice";
+import { createTranslatedPdfSlice, type TranslatedPdfSlice } from "../document/translated/translatedPdfSlice";
 
 export interface AppState
   extends ShellSlice,
@@ -40,7 +41,8 @@ export interface AppState
     PanelSlice,
     LogSlice,
     TranslateRunSlice,
-    PartialRetranslateSlice {}
+    PartialRetranslateSlice,
+    TranslatedPdfSlice {}
 
 export const SLICES = {
   shell: createShellSlice,
@@ -56,6 +58,7 @@ export const SLICES = {
   log: createLogSlice,
   translateRun: createTranslateRunSlice,
   partialRetranslate: createPartialRetranslateSlice,
+  translatedPdf: createTranslatedPdfSlice,
 };
 
 /** What a slice may take from the world besides the state: the clock (tests pass their own). */

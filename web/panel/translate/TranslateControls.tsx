@@ -1,5 +1,5 @@
 // The translate tab's controls, top to bottom: target language, options, PDF mode, the main
-// action, the partial re-translation box and the batch box.
+// action, the partial re-translation box, the batch box and the translated-PDF buttons.
 import { useEffect, useMemo, type ReactNode } from "react";
 import { AnimatePresence, motion } from "motion/react";
 import { Check, HelpCircle } from "lucide-react";
@@ -10,6 +10,7 @@ import { LANG_CODES, type LangCode } from "../../shell/i18n";
 import { deriveDocumentView } from "../../document/documentOps";
 import { PageExtractList } from "../../document/boxes/PageExtractList";
 import { batchFieldValue } from "./batchRules";
+import { ExportButtons } from "./ExportButtons";
 import { LANG_LABELS, tabTexts } from "./translateTexts";
 
 const ACCENT = "rgba(167,139,250,0.85)";
@@ -400,6 +401,7 @@ export function TranslateControls() {
       <MainAction t={t} />
       {partialMode && <PartialBox t={t} />}
       {current.isPdfPage && current.pagesInFile > 1 && <BatchBox t={t} pageCount={current.pagesInFile} />}
+      <ExportButtons />
       {extractTranslate && current.items.length > 0 && (
         <PageExtractList toolsAvailable={!(current.isPdfPage && pdfMode === "text")} onItemDoubleClick={handleItemDoubleClick} />
       )}
