@@ -188,9 +188,12 @@ check("the log has the start and the result line with the V2 tag",
       lines()[-2:][0] == "🌐 박스+번역 시작 (한국어)" and lines()[-1].endswith("s · 2 entries · V2"), lines()[-2:])
 shot("translate-png-boxes")
 
-# Retype one box, then undo. Each keystroke is a change; on a busy machine two of them may come
-# more than 500 ms apart and so make two entries: undo as many entries as the editing pushed.
+# Retype one box, then undo. Changes within 500 ms of the history's last entry join it, so the
+# editing starts once the run's entry is older than that; each keystroke is a change, and on a busy
+# machine two of them may come more than 500 ms apart and make two entries: undo as many entries
+# as the editing pushed.
 STACK = "var s = window.__qorvelStore.getState(); return (s.itemHistory.stacks[s.currentPageId] || []).length;"
+wait_for("var h = window.__qorvelStore.getState().itemHistory; return Date.now() - h.lastPush.at >= 500;")
 entries_before = sync(STACK)
 bx, by, bw, bh = sync("var r = document.querySelector('[data-item-id]').getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
 webdriver.pointer(s, [("move", bx + bw / 2, by + bh / 2), ("down",), ("up",), ("pause", 60), ("down",), ("up",)])
