@@ -10,7 +10,9 @@
 #     same N lines, receiving the same appends (one element each, one scroll to the end per frame);
 #     and the idle frames of the page with nothing appended;
 #   - search mode with the deep kind over N entries of questions and answers (bubbles): 200 more
-#     entries appended alike, the message list scrolling smoothly to its end.
+#     entries appended alike, the message list scrolling smoothly to its end; its floor, bare
+#     bubbles of the same texts in the list's place receiving the same appends.
+# The clock of the engine's pages counts whole milliseconds, so script times read in steps of 1 ms.
 # Usage: QORVEL_BINARY_DIR=build-folder bash bench/log_figures.sh [entries]
 source "$(dirname "$0")/../tests/e2e/shell_lib.bash"
 ENTRIES="${1:-2000}"
@@ -175,14 +177,49 @@ window.__bench.appends(200, 20, function (k) {
     else requestAnimationFrame(settle);
   })();
 });""" % entries)
+# Its floor: bare bubbles in the message list's place, the same texts, the same appends, one
+# smooth scroll to the end per frame.
+figures["bare_bubbles"] = run("""var done = arguments[arguments.length - 1];
+var real = document.querySelector('[data-testid=message-list]'), r = real.getBoundingClientRect();
+var list = document.createElement('div');
+list.style.cssText = 'position:fixed;overflow-y:auto;z-index:30000;box-sizing:border-box;display:flex;flex-direction:column;gap:8px;padding:8px 12px;background:#101215;font:12px sans-serif;color:#fff';
+list.style.left = r.left + 'px'; list.style.top = r.top + 'px'; list.style.width = r.width + 'px'; list.style.height = r.height + 'px';
+var add = function (m) {
+  var d = document.createElement('div');
+  d.style.cssText = 'white-space:pre-wrap;overflow-wrap:break-word;border-radius:8px;padding:8px 12px;' + (m.role === 'user'
+    ? 'align-self:flex-end;max-width:85%%;background:rgba(0,212,255,0.15);border:1px solid rgba(0,212,255,0.3)'
+    : 'align-self:flex-start;max-width:90%%;background:rgba(255,255,255,0.04);border:1px solid rgba(255,255,255,0.08)');
+  d.textContent = m.content; list.appendChild(d);
+};
+for (var i = 0; i < %d; i++) add(window.__bench.entry(i));
+document.body.appendChild(list);
+list.scrollTop = list.scrollHeight;
+var scrollQueued = false;
+requestAnimationFrame(function () { requestAnimationFrame(function () {
+  window.__bench.appends(200, 20, function (k) {
+    add(window.__bench.entry(%d + k));
+    if (!scrollQueued) {
+      scrollQueued = true;
+      requestAnimationFrame(function () { scrollQueued = false; list.scrollTo({ top: list.scrollHeight, behavior: 'smooth' }); });
+    }
+  }, function () { return list.childElementCount; }, function (res) {
+    var t = performance.now();
+    (function settle() {
+      if (window.__bench.atEnd(list) || performance.now() - t > 2000) { res.at_end = window.__bench.atEnd(list); list.remove(); done(res); }
+      else requestAnimationFrame(settle);
+    })();
+  });
+}); });""" % (entries, entries))
 figures["uptime_after"] = load()
 
-lb, bare, idle, ml = figures["log_box"], figures["bare_list"], figures["idle_frames"], figures["message_list"]
+lb, bare, idle, ml, bb = figures["log_box"], figures["bare_list"], figures["idle_frames"], figures["message_list"], figures["bare_bubbles"]
+# Script ratios are taken against at least 1 ms, the clock's step.
 figures["ratios"] = {
     "log_box_frame_p95_vs_bare_list": lb["frame"]["p95"] / max(1e-9, bare["frame"]["p95"]),
     "log_box_frame_p95_vs_idle": lb["frame"]["p95"] / max(1e-9, idle["p95"]),
-    "log_box_script_p95_vs_bare_list": lb["script"]["p95"] / max(1e-9, bare["script"]["p95"]),
-    "message_list_frame_p95_vs_bare_list": ml["frame"]["p95"] / max(1e-9, bare["frame"]["p95"]),
+    "log_box_script_p95_vs_bare_list": lb["script"]["p95"] / max(1.0, bare["script"]["p95"]),
+    "message_list_frame_p95_vs_bare_bubbles": ml["frame"]["p95"] / max(1e-9, bb["frame"]["p95"]),
+    "message_list_script_p95_vs_bare_bubbles": ml["script"]["p95"] / max(1.0, bb["script"]["p95"]),
 }
 figures["goal"] = {"append_script_p95_under_5ms": lb["script"]["p95"] < 5, "bubble_append_script_p95_under_5ms": ml["script"]["p95"] < 5}
 print(json.dumps(figures, indent=2))
