@@ -178,16 +178,33 @@ var chain = Promise.resolve();
 for (var k = 0; k < 5; k++) chain = chain.then(renderOnce);
 chain.then(function () {
   var render = renders.sort(function (a, b) { return a - b; })[2];
-  var t = performance.now();
+  var t = performance.now(), before = window.__qorvelStore.getState().chatMessages.length, marks = [];
+  var stop = window.__qorvelStore.subscribe(function (s3) {
+    for (var i = before; i < s3.chatMessages.length; i++) marks.push([s3.chatMessages[i].content, performance.now() - t]);
+    before = s3.chatMessages.length;
+  });
   window.__qorvelStore.getState().runMultiPageTranslate(1, 50).then(function () {
+    stop();
     var s2 = window.__qorvelStore.getState();
     var written = s2.pages.filter(function (p) { return (s2.pageItemsMap[p.id] || []).length > 0; }).length;
-    done({ total: performance.now() - t, render: render, written: written, last: s2.chatMessages[s2.chatMessages.length - 1].content });
+    done({ total: performance.now() - t, render: render, written: written, last: s2.chatMessages[s2.chatMessages.length - 1].content, marks: marks });
   });
 });"""
 batch = run(BATCH)
 print("50-page PDF batch, image mode, 200 ms answers: %.1f s (%d pages written; last line %r; %s)" % (batch["total"] / 1000, batch["written"], batch["last"], load()))
 print("  against 50 x 200 ms = 10.0 s: %.2fx; against 50 x (200 ms + one page render, median of 5, %.0f ms) = %.1f s: %.2fx"
       % (batch["total"] / 10000, batch["render"], 50 * (200 + batch["render"]) / 1000, batch["total"] / (50 * (200 + batch["render"]))))
+# Each page's legs from the log lines: its page line to its start line (the page shown, the
+# guards, its render), the start line to its result line (the request, the 200 ms answer and the
+# items written), and the result line to the next page line (the page change).
+marks = batch["marks"]
+pages = [t for text, t in marks if text.startswith("📄")]
+starts = [t for text, t in marks if text.startswith("🌐") or text.startswith("📝")]
+results = [t for text, t in marks if text.startswith("✅") and "일괄" not in text]
+if len(pages) == len(starts) == len(results) and pages:
+    med = lambda v: sorted(v)[len(v) // 2]
+    print("  per page, medians: page line to start %.0f ms; start to result %.0f ms (200 ms of it the answer); result to next page line %.0f ms"
+          % (med([b - a for a, b in zip(pages, starts)]), med([b - a for a, b in zip(starts, results)]),
+             med([b - a for a, b in zip(results, pages[1:])]) if len(pages) > 1 else 0))
 call("DELETE", s)
 PY
