@@ -7,7 +7,8 @@
 #     answering each slice after DELAY_MS (5000 by default): the program's own share of the run
 #     (click to boxes drawn, less the cloud's delays), with its legs: click to the first request,
 #     each request beyond the delay, items to boxes drawn; beside it the floor of the same run, a
-#     bare message of each slice's size there and back;
+#     bare message of each slice's size there and back, and the engine decoding the page and
+#     encoding its slices as PNG alone;
 #   - a 50-page PDF batch in image mode with answers after 200 ms: the total against 50 x 200 ms,
 #     and against a floor of one page render each.
 # Usage: QORVEL_BINARY_DIR=build-folder bash bench/translate_figures.sh [delay-ms]
@@ -36,6 +37,12 @@ ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
     "binary": os.environ["QORVEL_TEST"], "args": ["--automation"]}}}})
 s = "/session/" + session["sessionId"]
+# The batch runs far longer than the driver's default of 30 s for a page script.
+call("POST", s + "/timeouts", {"script": 15 * 60 * 1000})
+
+
+def load():
+    return "load " + " ".join(open("/proc/loadavg").read().split()[:3])
 
 
 def sync(script, *args):
@@ -92,6 +99,22 @@ t0 = performance.now();
 document.querySelector('[data-testid=translate-run]').click();
 requestAnimationFrame(frame);"""
 
+# The engine's own work of the cut, alone: decoding the page image and encoding each slice as PNG
+# (nothing for an image of up to 3000 rows, which goes as it is).
+CUT = """var done = arguments[arguments.length - 1], st = window.__qorvelStore.getState();
+var page = st.pages.find(function (p) { return p.id === st.currentPageId; }), t = performance.now();
+var image = new Image(); image.src = page.source.dataUrl;
+image.decode().then(function () {
+  var w = image.naturalWidth, h = image.naturalHeight;
+  if (h <= 3000) { done(0); return; }
+  var c = document.createElement('canvas'); c.width = w;
+  for (var y = 0; y < h; y += 3000) {
+    var rows = Math.min(3100, h - y); c.height = rows;
+    c.getContext('2d').drawImage(image, 0, y, w, rows, 0, 0, w, rows); c.toDataURL('image/png');
+  }
+  c.width = 0; c.height = 0; done(performance.now() - t);
+});"""
+
 # A bare message of n characters there and back (window_action answers null for any action text).
 BARE = """var done = arguments[arguments.length - 1], text = 'x'.repeat(arguments[0]), t = performance.now();
 window.__QORVEL__.invoke('window_action', { action: text }).then(function () { done(performance.now() - t); },
@@ -109,7 +132,8 @@ def page_case(name, w, h):
     if result.get("error"):
         print("FAIL:", name, result["marks"]); return
     marks = result["marks"]
-    slices = [t for text, t in marks if "슬라이스" in text]
+    # The progress line of each slice (not the line that announces the cut, which names slices too).
+    slices = [t for text, t in marks if text.startswith("  · 슬라이스")]
     sent = [json.loads(r["body"]) for r in loopback.requests("/functions/v1/quick-action")]
     lengths = [len(b.get("image_base64", "")) for b in sent]
     n = max(1, len(slices))
@@ -118,7 +142,8 @@ def page_case(name, w, h):
     own = whole - n * delay
     first_out = slices[0] if slices else None
     bare = [run(BARE, l) for l in lengths]
-    print("%s (%d slices, page %d chars, slices %s chars)" % (name, n, size, lengths))
+    cut = run(CUT)
+    print("%s (%d slices, page %d chars, slices %s chars; %s)" % (name, n, size, lengths, load()))
     print("  whole run %.0f ms, cloud %d x %d ms; own %.0f ms = %.1f %% of the run" % (whole, n, delay, own, 100 * own / whole))
     if first_out is not None:
         legs = [slices[0]] + [b - a - delay for a, b in zip(slices, slices[1:])] + [written - slices[-1] - delay]
@@ -126,6 +151,8 @@ def page_case(name, w, h):
               % (legs[0], ", ".join("%.0f" % l for l in legs[1:]), whole - written))
     print("  floor, same run: bare messages of the slices' sizes there and back %s ms (%.1f %% of the run)"
           % (", ".join("%.0f" % b for b in bare), 100 * sum(bare) / whole))
+    print("  floor, same run: the engine's decode of the page and PNG encode of its slices alone %.0f ms (%.1f %% of the run);"
+          " own beyond both floors %.0f ms = %.1f %%" % (cut, 100 * cut / whole, own - cut - sum(bare), 100 * (own - cut - sum(bare)) / whole))
 
 
 page_case("2480 x 3508 page", 2480, 3508)
@@ -141,19 +168,43 @@ loopback.control("forget-answers")
 loopback.control("answer", {"operation": "detect_and_translate", "delay_ms": 200, "once": False,
                             "body": {"patches": [{"text": "쪽", "x": 60, "y": 60, "w": 300, "h": 80}]}})
 BATCH = """var done = arguments[arguments.length - 1], st = window.__qorvelStore.getState();
-var render = performance.now();
-st.getCurrentPageBase64().then(function () {
-  render = performance.now() - render;
-  var t = performance.now();
+// The floor of a page: its render to the image sent, the median of five.
+var renders = [];
+function renderOnce() {
+  var r0 = performance.now();
+  return st.getCurrentPageBase64().then(function () { renders.push(performance.now() - r0); });
+}
+var chain = Promise.resolve();
+for (var k = 0; k < 5; k++) chain = chain.then(renderOnce);
+chain.then(function () {
+  var render = renders.sort(function (a, b) { return a - b; })[2];
+  var t = performance.now(), before = window.__qorvelStore.getState().chatMessages.length, marks = [];
+  var stop = window.__qorvelStore.subscribe(function (s3) {
+    for (var i = before; i < s3.chatMessages.length; i++) marks.push([s3.chatMessages[i].content, performance.now() - t]);
+    before = s3.chatMessages.length;
+  });
   window.__qorvelStore.getState().runMultiPageTranslate(1, 50).then(function () {
+    stop();
     var s2 = window.__qorvelStore.getState();
     var written = s2.pages.filter(function (p) { return (s2.pageItemsMap[p.id] || []).length > 0; }).length;
-    done({ total: performance.now() - t, render: render, written: written, last: s2.chatMessages[s2.chatMessages.length - 1].content });
+    done({ total: performance.now() - t, render: render, written: written, last: s2.chatMessages[s2.chatMessages.length - 1].content, marks: marks });
   });
 });"""
 batch = run(BATCH)
-print("50-page PDF batch, image mode, 200 ms answers: %.1f s (%d pages written; last line %r)" % (batch["total"] / 1000, batch["written"], batch["last"]))
-print("  against 50 x 200 ms = 10.0 s: %.2fx; against 50 x (200 ms + one page render %.0f ms) = %.1f s: %.2fx"
+print("50-page PDF batch, image mode, 200 ms answers: %.1f s (%d pages written; last line %r; %s)" % (batch["total"] / 1000, batch["written"], batch["last"], load()))
+print("  against 50 x 200 ms = 10.0 s: %.2fx; against 50 x (200 ms + one page render, median of 5, %.0f ms) = %.1f s: %.2fx"
       % (batch["total"] / 10000, batch["render"], 50 * (200 + batch["render"]) / 1000, batch["total"] / (50 * (200 + batch["render"]))))
+# Each page's legs from the log lines: its page line to its start line (the page shown, the
+# guards, its render), the start line to its result line (the request, the 200 ms answer and the
+# items written), and the result line to the next page line (the page change).
+marks = batch["marks"]
+pages = [t for text, t in marks if text.startswith("📄")]
+starts = [t for text, t in marks if text.startswith("🌐") or text.startswith("📝")]
+results = [t for text, t in marks if text.startswith("✅") and "일괄" not in text]
+if len(pages) == len(starts) == len(results) and pages:
+    med = lambda v: sorted(v)[len(v) // 2]
+    print("  per page, medians: page line to start %.0f ms; start to result %.0f ms (200 ms of it the answer); result to next page line %.0f ms"
+          % (med([b - a for a, b in zip(pages, starts)]), med([b - a for a, b in zip(starts, results)]),
+             med([b - a for a, b in zip(results, pages[1:])]) if len(pages) > 1 else 0))
 call("DELETE", s)
 PY

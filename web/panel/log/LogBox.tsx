@@ -1,7 +1,8 @@
-import { memo, useRef } from "react";
+import { memo, useMemo, useRef } from "react";
 import { AlertCircle } from "lucide-react";
 import { useI18n } from "../../shell/I18nContext";
 import type { ChatMessage } from "./logSlice";
+import { createChunker } from "./chunks";
 import { logTexts } from "./logTexts";
 import { useScrollToEndOnChange } from "./useFrameEffects";
 
@@ -15,10 +16,23 @@ const LogLine = memo(function LogLine({ text }: { text: string }) {
   );
 });
 
-/** The status and error lines of the shown log, newest at the bottom. */
+/** One run of lines: drawn again only when its own lines change. */
+const LogLines = memo(function LogLines({ lines }: { lines: readonly ChatMessage[] }) {
+  return (
+    <div>
+      {lines.map((m) => (
+        <LogLine key={m.id} text={m.content} />
+      ))}
+    </div>
+  );
+});
+
+/** The status and error lines of the shown log, newest at the bottom, drawn in runs (see chunks.ts). */
 export const LogBox = memo(function LogBox({ lines }: { lines: readonly ChatMessage[] }) {
   const { uiLang } = useI18n();
   const ref = useRef<HTMLDivElement>(null);
+  const chunk = useMemo(() => createChunker<ChatMessage>(), []);
+  const runs = chunk(lines);
   useScrollToEndOnChange(ref, lines.length, "auto");
   return (
     <div
@@ -31,8 +45,8 @@ export const LogBox = memo(function LogBox({ lines }: { lines: readonly ChatMess
         <AlertCircle size={11} />
         {logTexts(uiLang).logs(lines.length)}
       </div>
-      {lines.map((m) => (
-        <LogLine key={m.id} text={m.content} />
+      {runs.map((run, k) => (
+        <LogLines key={k} lines={run} />
       ))}
     </div>
   );

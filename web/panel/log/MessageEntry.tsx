@@ -1,4 +1,4 @@
-import { memo, useRef } from "react";
+import { memo, useRef, useState } from "react";
 import { Loader2 } from "lucide-react";
 import { useI18n } from "../../shell/I18nContext";
 import type { ChatMessage } from "./logSlice";
@@ -7,10 +7,14 @@ import { LensTiles } from "./LensTiles";
 import { SourcesBox } from "./SourcesBox";
 import { useFadeIn } from "./useFrameEffects";
 
-/** One entry of the message list: a question, a running request or an answer. */
-export const MessageEntry = memo(function MessageEntry({ message, fadeIn }: { message: ChatMessage; fadeIn: boolean }) {
+/**
+ * One entry of the message list: a question, a running request or an answer. It fades in when it
+ * is first drawn, unless its id is among those the list had drawn before.
+ */
+export const MessageEntry = memo(function MessageEntry({ message, drawnBefore }: { message: ChatMessage; drawnBefore: ReadonlySet<string> }) {
   const { uiLang } = useI18n();
   const ref = useRef<HTMLDivElement>(null);
+  const [fadeIn] = useState(() => !drawnBefore.has(message.id));
   useFadeIn(ref, fadeIn);
 
   if (message.role === "user") {

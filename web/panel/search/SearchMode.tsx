@@ -1,5 +1,5 @@
-import { useCallback, useMemo, useRef, useState } from "react";
-import { useAppStoreApi } from "../../shell/store";
+import { useMemo, useState } from "react";
+import { useAppStore, useAppStoreApi } from "../../shell/store";
 import { PanelLog } from "../log/PanelLog";
 import { runSearch, runSimilarImage, type SearchHost } from "./searchRun";
 import { storeSearchHost } from "./searchHost";
@@ -16,8 +16,6 @@ function localStorageOrNone(): Storage | undefined {
 }
 
 export interface SearchModeProps {
-  busy: boolean;
-  setBusy(on: boolean): void;
   ensureSignedIn(): boolean;
   /** A capture of the viewer area for a search in live mode (the default asks the shell). */
   liveCapture?: () => Promise<string>;
@@ -31,55 +29,26 @@ export interface SearchActions {
   handleCancel(): void;
 }
 
-/** The search mode of the work panel: kind and regions, the shown log, the question row. */
-export function SearchMode({ busy, setBusy, ensureSignedIn, liveCapture, onActions }: SearchModeProps) {
+/**
+ * The search mode of the work panel: kind and regions, the shown log, the question row. Its busy
+ * flag, pending entry and cancel are the panel's run state in the store, shared with the other tabs.
+ */
+export function SearchMode({ ensureSignedIn, liveCapture, onActions }: SearchModeProps) {
   const store = useAppStoreApi();
   const [subType, setSubType] = useState<SearchSubType>(() => readSearchSubType(localStorageOrNone()));
   const [userInput, setUserInput] = useState("");
-  const [pendingId, setPendingIdState] = useState<string | null>(null);
-  const pendingIdRef = useRef<string | null>(null);
-  const busyRef = useRef(busy);
-  busyRef.current = busy;
+  const busy = useAppStore((s) => s.busy);
+  const pending = useAppStore((s) => s.pendingId !== null);
 
-  const setPending = useCallback((id: string | null) => {
-    pendingIdRef.current = id;
-    setPendingIdState(id);
-  }, []);
-
-  const host: SearchHost = useMemo(
-    () =>
-      storeSearchHost(
-        store,
-        {
-          setBusy: (on) => {
-            busyRef.current = on;
-            setBusy(on);
-          },
-          pendingId: () => pendingIdRef.current,
-          setPending,
-        },
-        { ensureSignedIn, liveCapture },
-      ),
-    [store, setBusy, setPending, ensureSignedIn, liveCapture],
-  );
-
-  const handleCancel = useCallback(() => {
-    const id = pendingIdRef.current;
-    if (id !== null) {
-      host.removeMsg(id);
-      setPending(null);
-    }
-    host.setBusy(false);
-    host.setTranslating(false);
-  }, [host, setPending]);
+  const host: SearchHost = useMemo(() => storeSearchHost(store, { ensureSignedIn, liveCapture }), [store, ensureSignedIn, liveCapture]);
 
   const actions = useMemo<SearchActions>(
     () => ({
       runSearch: (question, includeRegions, tier) => runSearch(host, question, includeRegions, tier),
       runSimilarImage: (keyword) => runSimilarImage(host, keyword),
-      handleCancel,
+      handleCancel: () => store.getState().handleCancel(),
     }),
-    [host, handleCancel],
+    [host, store],
   );
   onActions?.(actions);
 
@@ -90,7 +59,7 @@ export function SearchMode({ busy, setBusy, ensureSignedIn, liveCapture, onActio
 
   const handleSubmit = () => {
     const question = userInput.trim();
-    if (question === "" || busyRef.current) return;
+    if (question === "" || store.getState().busy) return;
     setUserInput("");
     void actions.runSearch(question, true, tierOf(subType));
   };
@@ -105,7 +74,7 @@ export function SearchMode({ busy, setBusy, ensureSignedIn, liveCapture, onActio
         onSubmit={handleSubmit}
         onCancel={actions.handleCancel}
         busy={busy}
-        pending={pendingId !== null}
+        pending={pending}
         subType={subType}
       />
     </div>

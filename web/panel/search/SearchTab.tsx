@@ -5,7 +5,7 @@ import type { PanelTabProps } from "../panelTabs";
 import { SearchMode } from "./SearchMode";
 
 /** The search tab of the work panel: the file input and drop area (one file), then the search controls. */
-export function SearchTab({ busy, setBusy, fileName, setFileName }: PanelTabProps) {
+export function SearchTab({ busy, fileName, setFileName }: PanelTabProps) {
   const store = useAppStoreApi();
   const ensureSignedIn = useCallback(() => store.getState().ensureSignedIn(), [store]);
   return (
@@ -13,7 +13,7 @@ export function SearchTab({ busy, setBusy, fileName, setFileName }: PanelTabProp
       <div className="shrink-0 px-3 pt-3">
         <PanelUploadArea mode="search" busy={busy} fileName={fileName} setFileName={setFileName} />
       </div>
-      <SearchMode busy={busy} setBusy={setBusy} ensureSignedIn={ensureSignedIn} />
+      <SearchMode ensureSignedIn={ensureSignedIn} />
     </div>
   );
 }

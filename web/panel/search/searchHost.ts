@@ -1,16 +1,11 @@
-// The search road's view of the page: the root store, plus what the work panel holds itself (its
-// busy flag and the pending entry's id) and the gate and capture it is given.
+// The search road's view of the page: the root store (with the work panel's run state: its run
+// seat, busy flag and pending entry, which the cancel and the translate runs share) and the gate
+// and capture it is given.
 import { invoke } from "../../shell/bridge";
 import type { AppStore } from "../../shell/store";
 import { deriveDocumentView } from "../../document/documentOps";
 import type { SearchHost } from "./searchRun";
 import { cropImageB64 } from "./cropImage";
-
-export interface PanelRunState {
-  setBusy(on: boolean): void;
-  pendingId(): string | null;
-  setPending(id: string | null): void;
-}
 
 export interface SearchHostOptions {
   ensureSignedIn(): boolean;
@@ -22,7 +17,7 @@ export function captureViewerArea(): Promise<string> {
   return invoke("capture_window_to_b64", { skipSave: true });
 }
 
-export function storeSearchHost(store: AppStore, panel: PanelRunState, options: SearchHostOptions): SearchHost {
+export function storeSearchHost(store: AppStore, options: SearchHostOptions): SearchHost {
   const s = () => store.getState();
   return {
     lang: () => s().uiLang,
@@ -39,10 +34,12 @@ export function storeSearchHost(store: AppStore, panel: PanelRunState, options: 
     pageBase64: () => s().getCurrentPageBase64(),
     liveCapture: options.liveCapture ?? captureViewerArea,
     cropImage: cropImageB64,
-    setBusy: panel.setBusy,
+    beginRun: () => s().runSeat.begin("search"),
+    endRun: (run) => void s().runSeat.end(run),
+    setBusy: (on) => s().setBusy(on),
     setTranslating: (on) => s().setTranslatingExternal(on),
-    pendingId: panel.pendingId,
-    setPending: panel.setPending,
+    pendingId: () => s().pendingId,
+    setPending: (id) => s().setPending(id),
     pushMsg: (msg) => s().pushMsg(msg),
     removeMsg: (id) => s().removeMsg(id),
   };

@@ -1,4 +1,3 @@
-import { useState } from "react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { userEvent } from "vitest/browser";
 import { setTransport } from "../../shell/bridge";
@@ -11,6 +10,7 @@ import { render, settle, unmountAll } from "../../testing/render";
 import { dataUrlOf, decodedSize, pdfBytes, pngBytes } from "../../document/testing/fixtures";
 import { openPdfDocument } from "../../document/pdfDocument";
 import type { MarkedRegion } from "../../document/viewer/regionsSlice";
+import { ChatPanel } from "../ChatPanel";
 import { SearchMode, type SearchActions } from "./SearchMode";
 import { SEARCH_SUBTYPE_KEY } from "./searchTexts";
 
@@ -20,7 +20,6 @@ let root: HTMLElement;
 let signedIn: boolean;
 let gateAsked: number;
 let actions: SearchActions;
-let busyNow: boolean;
 
 /** A scripted answer that the test releases (or fails) when it wants. */
 function deferred<T>() {
@@ -31,16 +30,12 @@ function deferred<T>() {
 }
 
 function Harness({ liveCapture }: { liveCapture?: () => Promise<string> }) {
-  const [busy, setBusy] = useState(false);
-  busyNow = busy;
   const uiLang = useAppStore((s) => s.uiLang);
   const setUiLang = useAppStore((s) => s.setUiLang);
   return (
     <I18nProvider uiLang={uiLang} setUiLang={setUiLang}>
       <div style={{ display: "flex", flexDirection: "column", height: "700px", width: "380px" }}>
         <SearchMode
-          busy={busy}
-          setBusy={setBusy}
           ensureSignedIn={() => {
             gateAsked += 1;
             return signedIn;
@@ -159,7 +154,7 @@ describe("search road", () => {
     expect(input().disabled).toBe(false);
     expect(get("search-send")).not.toBeNull();
     expect(s().translating).toBe(false);
-    expect(busyNow).toBe(false);
+    expect(s().busy).toBe(false);
   });
 
   it("a stored older kind \"reason\" opens as the deep search: tier opus and its texts", async () => {
@@ -208,7 +203,7 @@ describe("search road", () => {
 
     await settle(() => second.resolve({ ...ANSWER, text: "fresh" }));
     await until(() => get("msg-assistant") !== null);
-    expect(roles()).toEqual(["user", "user", "assistant"]);
+    expect(roles()).toEqual(["user", "system", "user", "assistant"]);
     expect(get("msg-assistant-text")!.textContent!.startsWith("fresh")).toBe(true);
     expect(input().disabled).toBe(false);
   });
@@ -221,7 +216,10 @@ describe("search road", () => {
     await ask("first");
     await userEvent.click(get("search-cancel")!);
     await settle(() => first.reject("Network error"));
-    expect(roles()).toEqual(["user"]);
+    expect(s().chatMessages.map((m) => [m.role, m.content])).toEqual([
+      ["user", "first"],
+      ["system", "취소됨 — 백엔드 응답은 무시됩니다"],
+    ]);
     expect(input().disabled).toBe(false);
   });
 
@@ -419,5 +417,72 @@ describe("similar-image action", () => {
     await settle(() => actions.runSimilarImage(""));
     expect(s().chatMessages.map((m) => m.content).slice(1)).toEqual(["[비슷한 이미지 찾기]", "❌ img load fail"]);
     expect(transport.callsOf("similar_image_via_lens")).toEqual([]);
+  });
+});
+
+describe("one run state for the whole panel", () => {
+  async function mountPanel() {
+    s().setAuth({ loading: false, session: { access_token: "token", user: null }, user: null });
+    root = await render(
+      <AppStoreProvider store={store}>
+        <I18nProvider uiLang="KO" setUiLang={() => {}}>
+          <div style={{ display: "flex", flexDirection: "column", height: "700px", width: "380px" }}>
+            <ChatPanel />
+          </div>
+        </I18nProvider>
+      </AppStoreProvider>,
+    );
+  }
+  const tabsDisabled = () => all("mode-tab-search").concat(all("mode-tab-translate"), all("mode-tab-translator")).map((b) => (b as HTMLButtonElement).disabled);
+
+  it("the App's cancel ends a search as the cancel button does: entry gone, tabs free, late answer dropped", async () => {
+    await addImagePage();
+    const answer = deferred<SearchResponse>();
+    transport.answer("search_image_b64", () => answer.promise);
+    await mountPanel();
+    await ask("anything?");
+    expect(tabsDisabled()).toEqual([true, true, true]);
+    expect(s().pendingId).toBe(s().chatMessages.find((m) => m.role === "pending")!.id);
+    expect(s().runSeat.currentRun?.kind).toBe("search");
+
+    // The cancel the panel registered with the App, as the work overlay and the shell reach it.
+    await settle(() => s().triggerCancel());
+    expect(get("msg-pending")).toBeNull();
+    expect(get("search-send")).not.toBeNull();
+    expect(tabsDisabled()).toEqual([false, false, false]);
+    expect(s().runSeat.running).toBe(false);
+
+    await settle(() => answer.resolve({ ...ANSWER, text: "late" }));
+    expect(s().chatMessages.map((m) => [m.role, m.content])).toEqual([
+      ["user", "anything?"],
+      ["system", "취소됨 — 백엔드 응답은 무시됩니다"],
+    ]);
+    expect(s().translating).toBe(false);
+  });
+
+  it("a cancelled search's late answer leaves a translate run started after it alone", async () => {
+    const pageId = (await addImagePage(), s().pages[0]!.id);
+    const searchAnswer = deferred<SearchResponse>();
+    const translateAnswer = deferred<unknown>();
+    transport.answer("search_image_b64", () => searchAnswer.promise);
+    transport.answer("translate_image_b64", () => translateAnswer.promise);
+    await mountPanel();
+    await ask("first");
+    await userEvent.click(get("search-cancel")!);
+
+    const translate = s().runTranslate();
+    await until(() => transport.callsOf("translate_image_b64").length === 1);
+    expect(s().runSeat.currentRun?.kind).toBe("translate");
+    await settle(() => searchAnswer.resolve(ANSWER));
+    expect(s().chatMessages.some((m) => m.role === "assistant")).toBe(false);
+    expect(s().translating).toBe(true);
+    expect(s().runSeat.currentRun?.kind).toBe("translate");
+    expect(tabsDisabled()).toEqual([true, true, true]);
+
+    await settle(() => translateAnswer.resolve({ patches: [{ text: "상자", x: 1, y: 2, w: 20, h: 10, font_size: 0, original: "" }], width: 60, height: 40, stats: null }));
+    await settle(() => translate);
+    expect((s().pageItemsMap[pageId] ?? []).map((i) => i.text)).toEqual(["상자"]);
+    expect(s().translating).toBe(false);
+    expect(tabsDisabled()).toEqual([false, false, false]);
   });
 });

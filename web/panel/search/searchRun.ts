@@ -2,13 +2,17 @@
 // page comes through a SearchHost, so the road reads the latest state at each step (never a value
 // a component saw when it was drawn) and tests drive it with a store and a scripted transport.
 //
-// A request is the current one while the pending id is its own: a cancel clears the pending id
-// (and a later request sets its own), so every write after an await asks `isMine()` first.
+// A request is a run of the panel's run seat, the one the translate runs and the partial
+// re-translation take: it is current until it ends, until the panel's cancel retires it, or until a
+// newer run overtakes it. It is also told by its pending entry: a request whose pending id has been
+// cleared or replaced is no longer the one the panel waits for. Every write after an await asks
+// `isMine()` first, and a request that is no longer current leaves the panel's flags alone.
 import { errorText, invoke } from "../../shell/bridge";
 import type { SearchResponse, SimilarImageResponse } from "../../shell/commands";
 import type { LangCode } from "../../shell/i18n";
 import type { MarkedRegion } from "../../document/viewer/regionsSlice";
 import type { NewChatMessage } from "../log/logSlice";
+import type { Run } from "../translate/runIdentity";
 import { regionScale, searchRegions, type ImageSource } from "./regionUnits";
 import { searchFooter, searchText, secondsOneDecimal } from "./searchTexts";
 import { similarCitations, similarContent, similarNoPageText, similarPendingText, similarQuestionText } from "./similarImageTexts";
@@ -29,6 +33,10 @@ export interface SearchHost {
   liveCapture(): Promise<string>;
   /** Decodes the image, crops it to the rectangle (in its pixels) and encodes it as PNG. */
   cropImage(imageB64: string, rect: { x: number; y: number; w: number; h: number }): Promise<string>;
+  /** Makes a new search run the panel's current run. */
+  beginRun(): Run;
+  /** Ends the run: it stops being current when it still is. */
+  endRun(run: Run): void;
   setBusy(on: boolean): void;
   setTranslating(on: boolean): void;
   pendingId(): string | null;
@@ -45,12 +53,13 @@ async function runRequest<T>(
   work: () => Promise<T>,
   answered: (answer: T, seconds: string) => NewChatMessage,
 ): Promise<void> {
+  const run = host.beginRun();
   host.setBusy(true);
   host.setTranslating(true);
   host.pushMsg({ role: "user", content: question });
   const pendingId = host.pushMsg({ role: "pending", content: pendingText });
   host.setPending(pendingId);
-  const isMine = () => host.pendingId() === pendingId;
+  const isMine = () => run.current && host.pendingId() === pendingId;
   // Set once this request has written its end; a request that never does was cancelled.
   let ended = false;
   const end = (entry: NewChatMessage) => {
@@ -69,10 +78,11 @@ async function runRequest<T>(
   } finally {
     // A cancelled request leaves the flags alone: the cancel has cleared them, and a newer request may run.
     if (ended || isMine()) {
-      if (isMine()) host.setPending(null);
+      if (host.pendingId() === pendingId) host.setPending(null);
       host.setBusy(false);
       host.setTranslating(false);
     }
+    host.endRun(run);
   }
 }
 

@@ -1,5 +1,5 @@
-import { describe, expect, it } from "vitest";
-import { IMAGE_LOAD_FAIL, decodePayload, sliceImageIfLarge } from "./sliceImage";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { IMAGE_LOAD_FAIL, cutPageImage, decodePayload, pngPayloadHeight, sliceImageIfLarge } from "./sliceImage";
 
 /** An image `rows` tall whose every row carries its own number in the red and green channels. */
 function numberedRows(width: number, rows: number, type = "image/png"): string {
@@ -68,5 +68,50 @@ describe("sliceImageIfLarge", () => {
     ["an empty payload", ""],
   ])("fails %s with the load failure", async (_name, b64) => {
     await expect(sliceImageIfLarge(b64)).rejects.toBe(IMAGE_LOAD_FAIL);
+  });
+});
+
+describe("reading a PNG's height without decoding it", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each([
+    ["a whole PNG", () => numberedRows(3, 7), 7],
+    ["a whole PNG of 3001 rows", () => numberedRows(2, 3001), 3001],
+    ["a PNG cut short", () => numberedRows(3, 10).slice(0, 40), null],
+    ["a PNG missing its last chunk", () => numberedRows(3, 10).slice(0, -24), null],
+    ["a JPEG", () => numberedRows(3, 10, "image/jpeg"), null],
+    ["no image", () => "bm90IGFuIGltYWdl", null],
+    ["an empty payload", () => "", null],
+  ])("%s", (_name, make, height) => {
+    expect(pngPayloadHeight(make())).toBe(height);
+  });
+
+  it("a whole PNG of up to 3000 rows goes unchanged without a decode; a taller one or a JPEG is decoded", async () => {
+    const decode = vi.spyOn(HTMLImageElement.prototype, "decode");
+    const short = numberedRows(3, 3000);
+    const cut = await cutPageImage(short);
+    expect(cut.plan).toEqual([{ yOffset: 0, rows: 3000 }]);
+    expect(cut.slice(0)).toEqual({ b64: short, yOffset: 0 });
+    expect(decode).not.toHaveBeenCalled();
+
+    const jpeg = numberedRows(3, 20, "image/jpeg");
+    expect((await cutPageImage(jpeg)).slice(0)).toEqual({ b64: jpeg, yOffset: 0 });
+    expect(decode).toHaveBeenCalledTimes(1);
+    expect((await cutPageImage(numberedRows(3, 3001))).plan.map((p) => p.yOffset)).toEqual([0, 3000]);
+    expect(decode).toHaveBeenCalledTimes(2);
+  });
+
+  it("slices asked for one at a time are the rows the plan names", async () => {
+    const cut = await cutPageImage(numberedRows(4, 6500));
+    expect(cut.plan).toEqual([
+      { yOffset: 0, rows: 3100 },
+      { yOffset: 3000, rows: 3100 },
+      { yOffset: 6000, rows: 500 },
+    ]);
+    const last = await readSlice(cut.slice(2).b64);
+    const first = await readSlice(cut.slice(0).b64);
+    cut.release();
+    expect([first.first, first.last, first.rows, last.first, last.last, last.rows]).toEqual([0, 3099, 3100, 6000, 6499, 500]);
+    expect(() => cut.slice(1)).toThrow();
   });
 });

@@ -11,7 +11,7 @@ import { toggleItemVisibility } from "../../document/boxes/listRules";
 import { batchEstimateMinutes, batchRange } from "./batchRules";
 import { itemsFromBoxes, itemsFromPatches, pageScale, type CloudPatch } from "./runItems";
 import type { Run, RunSeat } from "./runIdentity";
-import { sliceImageIfLarge } from "./sliceImage";
+import { cutPageImage } from "./sliceImage";
 import { ensureSignedIn } from "./signInGate";
 import { langLabel, runTexts, secondsText, type RunTexts } from "./translateTexts";
 
@@ -53,20 +53,37 @@ export function createTranslateActions(set: SetState, get: () => AppState, env: 
     const t = texts();
     const { translateOptions, lang } = get();
     log(t.translationStart(translateOptions.makeBoxes ? t.labelBoxes : t.labelExtract, langLabel(lang)));
-    const slices = await sliceImageIfLarge(b64);
-    if (slices.length > 1 && run.current) log(t.sliced(slices.length));
+    const cut = await cutPageImage(b64);
+    const count = cut.plan.length;
+    if (count > 1 && run.current) log(t.sliced(count));
     let warning = "";
     let model = "";
     const patches: CloudPatch[] = [];
-    for (const [i, slice] of slices.entries()) {
-      // A cancelled run sends no further slice: its answers would only be dropped.
-      if (!run.current) return;
-      if (slices.length > 1) log(t.slice(i + 1, slices.length, slice.yOffset));
-      const answer = await invoke("translate_image_b64", { imageB64: slice.b64, targetLang: lang });
-      if (warning === "" && typeof answer?.warning === "string") warning = answer.warning;
-      const sliceModel = answer?.stats?.model;
-      if (typeof sliceModel === "string" && sliceModel !== "") model = sliceModel;
-      for (const patch of answer?.patches ?? []) patches.push({ ...patch, y: (patch.y ?? 0) + slice.yOffset });
+    try {
+      let slice = cut.slice(0);
+      for (let i = 0; i < count; i++) {
+        // A cancelled run sends no further slice: its answers would only be dropped.
+        if (!run.current) return;
+        if (count > 1) log(t.slice(i + 1, count, slice.yOffset));
+        const request = invoke("translate_image_b64", { imageB64: slice.b64, targetLang: lang });
+        // The next slice is cut and encoded while this one is out.
+        if (i + 1 < count) {
+          try {
+            slice = cut.slice(i + 1);
+          } catch (reason) {
+            request.catch(() => {});
+            throw reason;
+          }
+        }
+        const answer = await request;
+        if (warning === "" && typeof answer?.warning === "string") warning = answer.warning;
+        const sliceModel = answer?.stats?.model;
+        if (typeof sliceModel === "string" && sliceModel !== "") model = sliceModel;
+        const yOffset = cut.plan[i]!.yOffset;
+        for (const patch of answer?.patches ?? []) patches.push({ ...patch, y: (patch.y ?? 0) + yOffset });
+      }
+    } finally {
+      cut.release();
     }
     whenCurrent(run, () => {
       if (warning !== "") log(t.warning(warning));
