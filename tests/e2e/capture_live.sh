@@ -16,25 +16,13 @@ export QORVEL WORK
 python3 - <<'PY'
 import ctypes, json, os, re, subprocess, sys, time, urllib.request, base64
 import webdriver
-from webdriver import call
+from checks import check
+import checks
+from webdriver import call, eventually
 
 work = os.environ["WORK"]
-failures = 0
 children = []
 
-
-def check(what, ok, detail=""):
-    global failures
-    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
-    failures += 0 if ok else 1
-
-def eventually(pred, seconds=60):
-    end = time.monotonic() + seconds
-    while True:
-        v = pred()
-        if v or time.monotonic() > end:
-            return v
-        time.sleep(0.05)
 
 def sh(*args):
     return subprocess.run(list(args), capture_output=True, text=True, timeout=30).stdout
@@ -268,7 +256,7 @@ check("the overlay still lets the pointer through", click_through(overlay))
 for p in children:
     p.terminate()
 session.close()
-sys.exit(1 if failures else 0)
+sys.exit(checks.status())
 PY
 rc=$?
 [[ $rc -eq 0 ]] || { echo "--- driver log"; tail -30 "$WORK/driver.log"; exit 1; }

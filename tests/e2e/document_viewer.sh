@@ -5,19 +5,15 @@
 # with the shape toolbar. Leaves a screenshot of each step in $QORVEL_SCREENSHOTS when that names a
 # folder.
 source "$(dirname "$0")/shell_lib.bash"
-if ! embeds_front_end; then
-  echo "skip: the program was built with its small built-in page (QORVEL_WEB=OFF)"
-  exit 77
-fi
+require_front_end
 start_display
 
-export QORVEL WORK SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
+export QORVEL WORK SHOTS="${QORVEL_SCREENSHOTS:-}"
 python3 - <<'PY'
 import base64, os, sys
 import webdriver
 from checks import check
 import checks
-sys.path.insert(0, os.environ["FIXTURES"])
 from document_fixtures import make_pdf
 
 session = webdriver.start()

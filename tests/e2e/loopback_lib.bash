@@ -16,20 +16,3 @@ start_loopback() {
   [[ -s "$origin_file" ]] || { echo "FAIL: the loopback cloud did not start" >&2; cat "$LOOPBACK_LOG" >&2; exit 1; }
   export QORVEL_TEST_LOOPBACK="$(head -n1 "$origin_file")"
 }
-
-# The desktop's default web handler for this test: it writes down each address it is given
-# (never a real browser). Exports OPENED, the file it writes to.
-install_recording_browser() {
-  mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
-  export OPENED="$WORK/opened"
-  cat >"$XDG_DATA_HOME/applications/opened-probe.desktop" <<DESKTOP
-[Desktop Entry]
-Type=Application
-Name=Opened probe
-Exec=sh -c 'echo "\$1" >>"$OPENED"' sh %u
-MimeType=x-scheme-handler/http;x-scheme-handler/https;
-NoDisplay=true
-DESKTOP
-  printf '[Default Applications]\nx-scheme-handler/http=opened-probe.desktop;\nx-scheme-handler/https=opened-probe.desktop;\n' \
-    >>"$XDG_CONFIG_HOME/mimeapps.list"
-}

@@ -7,13 +7,12 @@ source "$(dirname "$0")/shell_lib.bash"
 source "$(dirname "$0")/loopback_lib.bash"
 start_display
 
-export QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
+export QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}"
 python3 - <<'PY'
 import base64, os, sys
 import webdriver
 from checks import check
 import checks
-sys.path.insert(0, os.environ["FIXTURES"])
 from document_fixtures import make_pdf, make_png
 
 session = webdriver.start(os.environ["QORVEL_TEST"])

@@ -107,3 +107,33 @@ PY
 
 # True when the build embeds the real front end rather than the small built-in page.
 embeds_front_end() { grep -q '^QORVEL_WEB:BOOL=ON' "$BIN/CMakeCache.txt" 2>/dev/null; }
+
+# Ends a script that needs the real front end as skipped (77) when the build has only the small
+# built-in page.
+require_front_end() {
+  embeds_front_end && return 0
+  echo "skip: the program was built with its small built-in page (QORVEL_WEB=OFF)"
+  exit 77
+}
+
+# The desktop's default handler of the schemes named (http and https when none is): it writes
+# down each address it is given (never a real browser). Exports OPENED, the file it writes to.
+install_recording_browser() {
+  local schemes=("$@") types="" defaults="" scheme
+  ((${#schemes[@]})) || schemes=(http https)
+  for scheme in "${schemes[@]}"; do
+    types+="x-scheme-handler/$scheme;"
+    defaults+="x-scheme-handler/$scheme=opened-probe.desktop;"$'\n'
+  done
+  mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+  export OPENED="$WORK/opened"
+  cat >"$XDG_DATA_HOME/applications/opened-probe.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Opened probe
+Exec=sh -c 'echo "\$1" >>"$OPENED"' sh %u
+MimeType=$types
+NoDisplay=true
+DESKTOP
+  printf '[Default Applications]\n%s' "$defaults" >>"$XDG_CONFIG_HOME/mimeapps.list"
+}

@@ -11,7 +11,7 @@ start_display
 install_recording_browser
 start_loopback
 
-export QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
+export QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}"
 python3 - <<'PY'
 import base64, json, os, struct, sys
 import webdriver
@@ -20,7 +20,6 @@ from checks import check
 import checks
 import loopback
 from signed_in import sign_in
-sys.path.insert(0, os.environ["FIXTURES"])
 from document_fixtures import make_pdf, make_png
 
 session = webdriver.start(os.environ["QORVEL_TEST"])

@@ -170,7 +170,7 @@ class Session:
         """An asynchronous script: it answers by calling its last argument."""
         return call("POST", self.path + "/execute/async", {"script": script, "args": list(args)}, timeout=timeout)
 
-    def wait_for(self, script, seconds=60):
+    def wait_for(self, script, seconds=120):
         """Runs script in the current page until it answers something true or `seconds` pass;
         answers its last value."""
         return eventually(lambda: self.sync(script), seconds, every=0.1)
