@@ -4,10 +4,8 @@
 source "$(dirname "$0")/shell_lib.bash"
 start_display
 # Keep-above and the snap need the window manager fully up before the program maps its windows.
-for _ in $(seq 400); do
-  xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break
-  sleep 0.05
-done
+wait_until 60 eval 'xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW' ||
+  { fail "openbox announces its features"; exit 1; }
 
 # A known pattern for the capture: left half red, right half blue.
 convert -size 400x200 xc:'#ff0000' \( -size 400x200 xc:'#0000ff' \) +append "$WORK/pattern.png"

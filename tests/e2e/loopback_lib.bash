@@ -12,7 +12,6 @@ start_loopback() {
     --static /fonts=/usr/share/fonts/truetype/nanum --static /fonts=/usr/share/fonts/opentype/ipafont-gothic \
     --static /fonts=/usr/share/fonts/truetype/dejavu "$@" >"$LOOPBACK_LOG" 2>&1 &
   PIDS+=($!)
-  for _ in $(seq 200); do [[ -s "$origin_file" ]] && break; sleep 0.05; done
-  [[ -s "$origin_file" ]] || { echo "FAIL: the loopback cloud did not start" >&2; cat "$LOOPBACK_LOG" >&2; exit 1; }
+  wait_until 60 test -s "$origin_file" || { echo "FAIL: the loopback cloud did not start" >&2; cat "$LOOPBACK_LOG" >&2; exit 1; }
   export QORVEL_TEST_LOOPBACK="$(head -n1 "$origin_file")"
 }

@@ -28,11 +28,11 @@ start_display() {
   local fifo="$WORK/displayfd"
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 2>"$WORK/xvfb.log" &
   PIDS+=($!)
-  for _ in $(seq 100); do [[ -s "$fifo" ]] && break; sleep 0.05; done
+  wait_until 60 test -s "$fifo" || { echo "FAIL: Xvfb did not start" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
   export DISPLAY=":$(head -n1 "$fifo")"
   openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
   PIDS+=($!)
-  for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+  wait_until 60 eval 'wmctrl -m >/dev/null 2>&1' || { echo "FAIL: openbox did not start" >&2; exit 1; }
   export XDG_RUNTIME_DIR="$WORK/run" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config"
   export XDG_CACHE_HOME="$WORK/cache" HOME="$WORK/home"
   mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -73,18 +73,8 @@ wait_for_exit() {
   done
 }
 
-# Waits (up to 5 s) until something listens on 127.0.0.1:$1.
-wait_for_port() {
-  python3 - "$1" <<'PY'
-import socket, sys, time
-for _ in range(100):
-    try:
-        socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=1).close()
-        break
-    except OSError:
-        time.sleep(0.05)
-PY
-}
+# Waits (up to a minute) until something listens on 127.0.0.1:$1.
+wait_for_port() { wait_until 60 eval "(: </dev/tcp/127.0.0.1/$1) 2>/dev/null"; }
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
