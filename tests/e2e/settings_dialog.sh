@@ -17,11 +17,7 @@ from checks import check
 import checks
 
 session = webdriver.start(os.environ["QORVEL_TEST"])
-sync, wait_for, shot = session.sync, session.wait_for, session.shot
-
-
-def click(testid):
-    return session.click("[data-testid=%s]" % testid)
+sync, wait_for, shot, click = session.sync, session.wait_for, session.shot, session.click_testid
 
 
 def text(testid):

@@ -22,7 +22,7 @@ import loopback
 
 origin = os.environ["QORVEL_TEST_LOOPBACK"]
 session = webdriver.start(os.environ["QORVEL_TEST"])
-sync, run, wait_for, shot = session.sync, session.run, session.wait_for, session.shot
+sync, run, wait_for, shot, click = session.sync, session.run, session.wait_for, session.shot, session.click_testid
 handles = session.pages(ready=webdriver.STORE_READY)
 
 
@@ -49,10 +49,6 @@ for label in ("main", "overlay"):
     to(label)
     sync(RECORD)
 to("main")
-
-def click(testid):
-    return session.click("[data-testid=%s]" % testid)
-
 def session_token(label):
     to(label)
     return sync("var st = window.__qorvelStore.getState().auth; return st.session ? st.session.access_token : null;")

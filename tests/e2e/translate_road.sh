@@ -23,11 +23,7 @@ from signed_in import sign_in
 from document_fixtures import make_pdf, make_png
 
 session = webdriver.start(os.environ["QORVEL_TEST"])
-sync, run, wait_for, shot = session.sync, session.run, session.wait_for, session.shot
-
-
-def click(testid):
-    return session.click("[data-testid=%s]" % testid)
+sync, run, wait_for, shot, click = session.sync, session.run, session.wait_for, session.shot, session.click_testid
 
 
 def state(expr):

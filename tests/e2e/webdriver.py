@@ -188,6 +188,10 @@ class Session:
             print("click %s: %s" % (css, answer), flush=True)
         return answer is None
 
+    def click_testid(self, name):
+        """click() on the element whose data-testid is name."""
+        return self.click("[data-testid=%s]" % name)
+
     def type(self, css, text):
         """Sends text as key presses to the element matching css; True when it took them."""
         ref = self.element(css)
