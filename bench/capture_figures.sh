@@ -18,16 +18,34 @@ PIDS+=($!)
 window_by_title picture >/dev/null
 
 echo "== window capture vs. floor"
-"$BIN/bench/bench_capture_window" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>&1 |
-  grep -E "Benchmark|mean|median|stddev"
+"$BIN/bench/bench_capture_window" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$WORK/capture.json" --benchmark_out_format=json 2>&1 | grep -E "Benchmark|mean|median|stddev"
 
 export QORVEL WORK SECONDS_IDLE
 python3 - <<'PY'
-import json, os, re, subprocess, time, urllib.request
+import json, os, re, subprocess, time
 import webdriver
-from webdriver import call
+from webdriver import call, eventually
 
 seconds = float(os.environ["SECONDS_IDLE"])
+with open(os.path.join(os.environ["WORK"], "capture.json")) as f:
+    # Keyed by the benchmark's own name, without its "/min_time:…" and like suffixes.
+    medians = {b["run_name"].split("/")[0]: b for b in json.load(f)["benchmarks"] if b.get("aggregate_name") == "median"}
+
+
+def ms(name, key="real_time"):
+    b = medians.get(name)
+    return b and b[key] * {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+
+
+capture, grab = ms("WindowCaptureCommand"), ms("GrabAndEncodeFloor")
+if capture and grab:
+    print("window capture %.2f ms vs. floor (grab + PNG of the same area) %.2f ms: ratio %.2f" % (capture, grab, capture / grab))
+# The CPU of one bare 20 ms tick, as a share of one core: the floor of any loop waking every 20 ms.
+tick = ms("TickSleepFloor", "cpu_time")
+floor = tick and 100 * tick / 20.0
+if floor:
+    print("floor of a 20 ms loop: %.4f ms CPU a tick, %.3f %% of one core" % (tick, floor))
 
 
 def cpu_task(tid):
@@ -75,21 +93,42 @@ def follower_tid():
             best, most = tid, switches
     return best
 
+def settled():
+    """Waits (up to a minute) until the program has used less than 5 % of one core over a
+    second: its start, or the change just asked for, is over."""
+    def calm():
+        c0, t0 = cpu_process(), time.monotonic()
+        time.sleep(1)
+        return (cpu_process() - c0) / (time.monotonic() - t0) < 0.05
+    if not eventually(calm, 60, every=0):
+        print("(the program did not settle within a minute)")
+
+
 def measure(what):
-    time.sleep(3)
+    settled()
     tid = follower_tid()
     t0, p0, f0, m0 = time.monotonic(), cpu_process(), cpu_task(tid), cpu_task(pid)
     time.sleep(seconds)
     t1, p1, f1, m1 = time.monotonic(), cpu_process(), cpu_task(tid), cpu_task(pid)
     wall = t1 - t0
-    print("%-34s follower thread %.3f %% of one core, event-loop thread %.3f %%, whole program process %.3f %% (%.0f s)" %
-          (what, 100 * (f1 - f0) / wall, 100 * (m1 - m0) / wall, 100 * (p1 - p0) / wall, wall), flush=True)
+    follower = 100 * (f1 - f0) / wall
+    print("%-34s follower thread %.3f %% of one core (ratio to the floor %s), event-loop thread %.3f %%, whole program process %.3f %% (%.0f s)" %
+          (what, follower, "%.2f" % (follower / floor) if floor else "?", 100 * (m1 - m0) / wall, 100 * (p1 - p0) / wall, wall), flush=True)
+
+def overlay_shown():
+    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Qorvel Docking Overlay$"],
+                         capture_output=True, text=True).stdout.split()
+    return bool(ids)
+
 
 print("== follower idle CPU")
 measure("docking and live mode off:")
 invoke("update_sidebar_width", {"width": 400})
 invoke("set_lens_active", {"active": True})
 invoke("toggle_scan_mode", {"scanOn": True})
+# Measured once the follower has shown the overlay on the slot.
+if not eventually(overlay_shown, 60, every=0.1):
+    print("the docking overlay was never shown")
 measure("docking and live mode on, still:")
 session.close()
 PY

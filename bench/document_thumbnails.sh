@@ -14,12 +14,11 @@
 source "$(dirname "$0")/../tests/e2e/shell_lib.bash"
 PAGES="${1:-300}"
 start_display
-export QORVEL WORK PAGES FIXTURES="$(dirname "$0")/../tests/e2e"
+export QORVEL WORK PAGES
 python3 - <<'PY'
 import base64, json, os, sys, time, urllib.request
 import webdriver
 from webdriver import call
-sys.path.insert(0, os.environ["FIXTURES"])
 from document_fixtures import make_pdf
 
 pages = int(os.environ["PAGES"])

@@ -12,42 +12,21 @@ PAGES="${1:-300}"
 if ((PAGES < 52)); then echo "need at least 52 pages for 50 quick turns" >&2; exit 2; fi
 uptime
 start_display
-PORT="$(free_port)"
-WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && break; sleep 0.05; done
 
-export PORT QORVEL PAGES FIXTURES="$(dirname "$0")/../tests/e2e"
+export QORVEL WORK PAGES
 python3 - <<'PY'
-import base64, json, os, sys, time
-from webdriver import call
-sys.path.insert(0, os.environ["FIXTURES"])
+import base64, os, sys
+import webdriver
 from document_fixtures import make_pdf
 
 pages = int(os.environ["PAGES"])
-session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})
-s = "/session/" + session["sessionId"]
-
-
-def sync(script, *args):
-    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
+session = webdriver.start()
+session.page()
 
 
 def run(script, *args):
-    return call("POST", s + "/execute/async", {"script": script, "args": list(args)}, timeout=600)
+    return session.run(script, *args, timeout=600)
 
-
-for _ in range(100):
-    ready = False
-    for h in call("GET", s + "/window/handles"):
-        call("POST", s + "/window", {"handle": h})
-        if sync("return !!window.__qorvelStore && window.__QORVEL__.label === 'main'") is True:
-            ready = True
-            break
-    if ready:
-        break
-    time.sleep(0.1)
 
 # Load, switch the strip off, count the scale-2 renders, wait for page 1's picture.
 ready = run("""var done = arguments[arguments.length - 1];
@@ -138,5 +117,5 @@ single().then(single).then(single).then(function () {
 });""")
 print("turning: 50 quick turns, last key to last page's picture %.0f ms (the keys took %.0f ms, %d renders started) vs one turn %.0f ms: %.2fx"
       % (turns["last"], turns["keys"], turns["started"], turns["single"], turns["last"] / turns["single"]))
-call("DELETE", s)
+session.close()
 PY

@@ -113,9 +113,29 @@ def memory(pids):
             pass
     return rss / 1024, pss / 1024
 
+def cpu_seconds(pids):
+    """User and system time of the processes, in seconds."""
+    total = 0
+    for pid in pids:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except (OSError, IndexError, ValueError):
+            pass
+    return total / os.sysconf("SC_CLK_TCK")
+
+def idle(pids):
+    """True when the processes used less than 5 % of one core over the next second."""
+    c0, t0 = cpu_seconds(pids), time.monotonic()
+    time.sleep(1)
+    return (cpu_seconds(pids) - c0) / (time.monotonic() - t0) < 0.05
+
 session, labels = start()
 s = session.path
-time.sleep(5)   # a benchmark's settling time, not a test's wait: "once idle"
+# "Once idle": the program and its engine processes have finished starting.
+if not webdriver.eventually(lambda: idle(tree(session.program[0])), 120, every=0):
+    print("(the program did not become idle within two minutes)")
 pids = tree(session.program[0])
 rss, pss = memory(pids)
 print("memory once idle: %d processes, RSS %.1f MiB, PSS %.1f MiB" % (len(pids), rss, pss))

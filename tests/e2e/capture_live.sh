@@ -4,10 +4,8 @@
 source "$(dirname "$0")/shell_lib.bash"
 start_display
 # Keep-above and the snap need the window manager fully up before the program maps its windows.
-for _ in $(seq 400); do
-  xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW && break
-  sleep 0.05
-done
+wait_until 60 eval 'xprop -root _NET_SUPPORTED 2>/dev/null | grep -q _NET_ACTIVE_WINDOW' ||
+  { fail "openbox announces its features"; exit 1; }
 
 # A known pattern for the capture: left half red, right half blue.
 convert -size 400x200 xc:'#ff0000' \( -size 400x200 xc:'#0000ff' \) +append "$WORK/pattern.png"
@@ -16,25 +14,13 @@ export QORVEL WORK
 python3 - <<'PY'
 import ctypes, json, os, re, subprocess, sys, time, urllib.request, base64
 import webdriver
-from webdriver import call
+from checks import check
+import checks
+from webdriver import call, eventually
 
 work = os.environ["WORK"]
-failures = 0
 children = []
 
-
-def check(what, ok, detail=""):
-    global failures
-    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
-    failures += 0 if ok else 1
-
-def eventually(pred, seconds=60):
-    end = time.monotonic() + seconds
-    while True:
-        v = pred()
-        if v or time.monotonic() > end:
-            return v
-        time.sleep(0.05)
 
 def sh(*args):
     return subprocess.run(list(args), capture_output=True, text=True, timeout=30).stdout
@@ -268,7 +254,7 @@ check("the overlay still lets the pointer through", click_through(overlay))
 for p in children:
     p.terminate()
 session.close()
-sys.exit(1 if failures else 0)
+sys.exit(checks.status())
 PY
 rc=$?
 [[ $rc -eq 0 ]] || { echo "--- driver log"; tail -30 "$WORK/driver.log"; exit 1; }

@@ -4,59 +4,20 @@
 # (fflate) with its confirmation dialog, the thumbnail strip and the page grid. Leaves a
 # screenshot of each step in $QORVEL_SCREENSHOTS when that names a folder.
 source "$(dirname "$0")/shell_lib.bash"
-if ! embeds_front_end; then
-  echo "skip: the program was built with its small built-in page (QORVEL_WEB=OFF)"
-  exit 77
-fi
+require_front_end
 start_display
 
-export QORVEL WORK SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
+export QORVEL WORK SHOTS="${QORVEL_SCREENSHOTS:-}"
 python3 - <<'PY'
-import base64, io, json, os, subprocess, sys, time, urllib.request, zipfile
+import base64, io, os, sys, zipfile
 import webdriver
-from webdriver import call
-sys.path.insert(0, os.environ["FIXTURES"])
+from checks import check
+import checks
 from document_fixtures import make_bmp, make_pdf, make_png
 
-failures = 0
-
-
-def check(what, ok, detail=""):
-    global failures
-    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
-    failures += 0 if ok else 1
-
-def shot(name):
-    if os.environ["SHOTS"]:
-        # Once the dialog's and the strip's animations have ended, a fresh frame shows them.
-        run("""var done = arguments[arguments.length - 1];
-function settled() {
-  if (document.getAnimations().some(function (a) { return a.playState === 'running'; })) requestAnimationFrame(settled);
-  else requestAnimationFrame(function () { requestAnimationFrame(function () { done(true); }); });
-}
-settled();""")
-        subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
-
 session = webdriver.start()
-s = session.path
-
-def run(script, *args):
-    return call("POST", s + "/execute/async", {"script": script, "args": list(args)})
-
-def sync(script, *args):
-    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
-
-def wait_for(script, limit=120):
-    for _ in range(limit * 10):
-        value = sync(script)
-        if value:
-            return value
-        time.sleep(0.1)
-    return sync(script)
-
-handle = session.pages(ready="document.readyState === 'complete' && !!window.__QORVEL__ && !!window.__qorvelStore", labels=("main",)).get("main")
-check("the main page is up with its document store", handle is not None)
-session.switch(handle)
+sync, run, wait_for, shot = session.sync, session.run, session.wait_for, session.shot
+check("the main page is up with its document store", session.page() is not None)
 
 LOAD = """var done = arguments[arguments.length - 1];
 var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
@@ -113,8 +74,7 @@ run(LOAD, base64.b64encode(buf.getvalue()).decode(), "comic.zip", "application/z
 dialog = wait_for("var d = document.querySelector('[data-testid=confirm-dialog]'); return d && d.innerText;")
 check("the zip asks before loading", bool(dialog) and "comic.zip: 3개 이미지 파일" in dialog, dialog)
 shot("document-zip-confirm")
-ok = call("POST", s + "/element", {"using": "css selector", "value": "[data-testid=confirm-ok]"})
-call("POST", s + "/element/%s/click" % list(ok.values())[0], {})
+session.click("[data-testid=confirm-ok]")
 check("the zip loads", wait_for("return window.__loadDone"))
 state = sync("var s = window.__qorvelStore.getState(); return { files: s.uploadedFiles.map(function (f) { return f.name; }), mode: s.viewerMode, "
              "sizes: s.pages.map(function (p) { return [p.pageNumInFile, p.width, p.height]; }) };")
@@ -125,7 +85,7 @@ check("the grid shows three tiles", tiles == 3, tiles)
 shot("document-zip-grid")
 
 session.close()
-raise SystemExit(1 if failures else 0)
+sys.exit(checks.status())
 PY
 STATUS=$?
 exit $STATUS

@@ -5,75 +5,19 @@
 # with the shape toolbar. Leaves a screenshot of each step in $QORVEL_SCREENSHOTS when that names a
 # folder.
 source "$(dirname "$0")/shell_lib.bash"
+require_front_end
 start_display
 
-PORT="$(free_port)"
-WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && break; sleep 0.05; done
-
-export PORT QORVEL SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
+export QORVEL WORK SHOTS="${QORVEL_SCREENSHOTS:-}"
 python3 - <<'PY'
-import base64, os, subprocess, sys, time
-from webdriver import call
-sys.path.insert(0, os.environ["FIXTURES"])
+import base64, os, sys
+import webdriver
+from checks import check
+import checks
 from document_fixtures import make_pdf
 
-failures = 0
-
-
-def check(what, ok, detail=""):
-    global failures
-    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
-    failures += 0 if ok else 1
-
-
-session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})
-sid = session["sessionId"]
-s = "/session/" + sid
-
-
-def sync(script, *args):
-    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
-
-
-def run(script, *args):
-    return call("POST", s + "/execute/async", {"script": script, "args": list(args)})
-
-
-def wait_for(script, limit=60):
-    for _ in range(limit * 10):
-        value = sync(script)
-        if value:
-            return value
-        time.sleep(0.1)
-    return sync(script)
-
-
-def main_page():
-    for _ in range(100):
-        for h in call("GET", s + "/window/handles"):
-            call("POST", s + "/window", {"handle": h})
-            if sync("return !!window.__qorvelStore && window.__QORVEL__.label === 'main'") is True:
-                return h
-        time.sleep(0.1)
-    return None
-
-
-def element(css):
-    found = call("POST", s + "/element", {"using": "css selector", "value": css})
-    return list(found.values())[0] if isinstance(found, dict) and found else None
-
-
-def shot(name):
-    if os.environ["SHOTS"]:
-        subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
-
-
-def pointer(actions):
-    call("POST", s + "/actions", {"actions": [{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
-                                               "actions": actions}]})
+session = webdriver.start()
+sync, run, wait_for, element, shot = session.sync, session.run, session.wait_for, session.element, session.shot
 
 
 STATE = """var s = window.__qorvelStore.getState();
@@ -83,12 +27,7 @@ return { page: s.pages.findIndex(function (p) { return p.id === s.currentPageId;
   zoom: s.zoom, stage: stage ? [parseFloat(stage.style.width), parseFloat(stage.style.height)] : null,
   picture: image && image.image() ? image.image().src.length : 0, regions: (s.regions || []).length };"""
 
-handle = main_page()
-if handle is None and sync("return document.getElementById('root') === null") is True:
-    print("skip: the program was built with its small built-in page (QORVEL_WEB=OFF)")
-    call("DELETE", s)
-    raise SystemExit(77)
-check("the main page is up with its document store", handle is not None)
+check("the main page is up with its document store", session.page() is not None)
 check("the empty viewer offers its drop zone", wait_for("var z = document.querySelector('[data-testid=empty-drop-zone]'); return z && z.innerText;"))
 shot("viewer-empty")
 
@@ -129,7 +68,7 @@ shot("viewer-page1")
 
 # Zoom: "+" twice, Ctrl with the wheel once down; the page is never rendered again.
 for _ in range(2):
-    call("POST", s + "/element/%s/click" % element("[aria-label='확대']"), {})
+    session.click("[aria-label='확대']")
 sync("document.querySelector('[data-testid=document-viewer]').dispatchEvent(new WheelEvent('wheel', { deltaY: 120, ctrlKey: true, bubbles: true, cancelable: true })); return true;")
 zoomed = wait_for("var r = (function () {" + STATE + "})(); return Math.abs(r.zoom - 1.1) < 1e-9 && r;")
 check("the buttons and Ctrl with the wheel zoom to 110 %", bool(zoomed), sync(STATE))
@@ -140,11 +79,10 @@ check("the reset button shows while the zoom is not 1", "원래대로" in sync("
 shot("viewer-zoomed")
 
 # Turn to page 2 through the pill at the bottom: it shows while the pointer is over its zone.
-zone = element("[data-testid=page-bottom-zone]")
-pointer([{"type": "pointerMove", "duration": 0, "origin": {"element-6066-11e4-a52e-4f735466cecf": zone}, "x": 0, "y": 0}])
-check("the pill shows over the bottom zone", wait_for("return !!document.querySelector('[data-testid=page-pill]')", 10))
+webdriver.pointer(session.path, [("move", 0, 0, element("[data-testid=page-bottom-zone]"))])
+check("the pill shows over the bottom zone", wait_for("return !!document.querySelector('[data-testid=page-pill]')"))
 shot("viewer-pill")
-call("POST", s + "/element/%s/click" % element("[data-testid=page-pill] [aria-label='다음 페이지']"), {})
+session.click("[data-testid=page-pill] [aria-label='다음 페이지']")
 turned = wait_for("var r = (function () {" + STATE + "})(); return r.page === 2 && r;")
 check("the pill turns to page 2", bool(turned), sync(STATE))
 picture2 = wait_for("""var img = window.Konva.stages[0].findOne('Image').image();
@@ -154,18 +92,11 @@ check("turning renders the new page once", sync("return window.__viewerRenders;"
 shot("viewer-page2")
 
 # A rectangle drawn with the shape toolbar (search mode).
-call("POST", s + "/element/%s/click" % element("[data-testid=shape-toolbar] [aria-label='사각형']"), {})
-check("the rectangle tool is on", wait_for("return window.__qorvelStore.getState().drawTool === 'rect'", 10))
+session.click("[data-testid=shape-toolbar] [aria-label='사각형']")
+check("the rectangle tool is on", wait_for("return window.__qorvelStore.getState().drawTool === 'rect'"))
 stage = element("[data-testid=viewer-stage]")
-origin = {"element-6066-11e4-a52e-4f735466cecf": stage}
-pointer([
-    {"type": "pointerMove", "duration": 0, "origin": origin, "x": -60, "y": -80},
-    {"type": "pointerDown", "button": 0},
-    {"type": "pointerMove", "duration": 100, "origin": origin, "x": 0, "y": -20},
-    {"type": "pointerMove", "duration": 100, "origin": origin, "x": 60, "y": 40},
-    {"type": "pointerUp", "button": 0},
-])
-region = wait_for("var r = window.__qorvelStore.getState().regions || []; return r.length === 1 && r[0];", 10)
+webdriver.pointer(session.path, [("move", -60, -80, stage), ("down",), ("move", 0, -20, stage), ("move", 60, 40, stage), ("up",)])
+region = wait_for("var r = window.__qorvelStore.getState().regions || []; return r.length === 1 && r[0];")
 scale = sync("return Number(document.querySelector('[data-testid=viewer-stage]').dataset.scale);")
 check("the drag is stored as one rectangle in page units",
       bool(region) and region["kind"] == "rect" and abs(region["w"] - 120 / scale) < 2 and abs(region["h"] - 120 / scale) < 2,
@@ -178,12 +109,10 @@ LABELS = """return [].map.call(document.querySelectorAll('[data-testid=shape-too
 for lang, expected in [("EN", ["Rectangle", "Circle", "Pen", "Clear all shapes", "Hide toolbar", "Zoom out", "Zoom in", "Reset"]),
                        ("JP", ["四角形", "円", "ペン", "すべての図形を消去", "ツールバーを隠す", "縮小", "拡大", "元に戻す"])]:
     sync("window.__qorvelStore.getState().setUiLang(arguments[0]); return true;", lang)
-    labels = wait_for("var l = (function () {" + LABELS + "})(); return l.indexOf(arguments[0]) >= 0 && l;".replace("arguments[0]", repr(expected[0])), 10)
+    labels = wait_for("var l = (function () {" + LABELS + "})(); return l.indexOf(arguments[0]) >= 0 && l;".replace("arguments[0]", repr(expected[0])))
     check("the toolbar and zoom controls speak " + lang, bool(labels) and all(e in labels for e in expected), labels)
 shot("viewer-japanese")
 
-call("DELETE", s)
-raise SystemExit(1 if failures else 0)
+session.close()
+sys.exit(checks.status())
 PY
-STATUS=$?
-exit $STATUS

@@ -23,15 +23,11 @@ export QORVEL WORK
 python3 - <<'PY'
 import os, sys
 import webdriver
+from checks import check
+import checks
 
-failures = 0
 work = os.environ["WORK"]
 
-
-def check(what, ok, detail=""):
-    global failures
-    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
-    failures += 0 if ok else 1
 
 def plan(*steps):
     with open(os.path.join(work, "plan"), "w") as f:
@@ -67,7 +63,7 @@ except RuntimeError as e:
 pids = started()
 check("it tried more than once, and no attempt is left running",
       len(pids) >= 2 and not any(webdriver._alive(p) for p in pids), pids)
-sys.exit(1 if failures else 0)
+sys.exit(checks.status())
 PY
 rc=$?
 [[ $rc -eq 0 ]] || { echo "--- driver log"; tail -20 "$WORK/driver.log"; exit 1; }

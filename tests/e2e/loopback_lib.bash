@@ -12,24 +12,6 @@ start_loopback() {
     --static /fonts=/usr/share/fonts/truetype/nanum --static /fonts=/usr/share/fonts/opentype/ipafont-gothic \
     --static /fonts=/usr/share/fonts/truetype/dejavu "$@" >"$LOOPBACK_LOG" 2>&1 &
   PIDS+=($!)
-  for _ in $(seq 200); do [[ -s "$origin_file" ]] && break; sleep 0.05; done
-  [[ -s "$origin_file" ]] || { echo "FAIL: the loopback cloud did not start" >&2; cat "$LOOPBACK_LOG" >&2; exit 1; }
+  wait_until 60 test -s "$origin_file" || { echo "FAIL: the loopback cloud did not start" >&2; cat "$LOOPBACK_LOG" >&2; exit 1; }
   export QORVEL_TEST_LOOPBACK="$(head -n1 "$origin_file")"
-}
-
-# The desktop's default web handler for this test: it writes down each address it is given
-# (never a real browser). Exports OPENED, the file it writes to.
-install_recording_browser() {
-  mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
-  export OPENED="$WORK/opened"
-  cat >"$XDG_DATA_HOME/applications/opened-probe.desktop" <<DESKTOP
-[Desktop Entry]
-Type=Application
-Name=Opened probe
-Exec=sh -c 'echo "\$1" >>"$OPENED"' sh %u
-MimeType=x-scheme-handler/http;x-scheme-handler/https;
-NoDisplay=true
-DESKTOP
-  printf '[Default Applications]\nx-scheme-handler/http=opened-probe.desktop;\nx-scheme-handler/https=opened-probe.desktop;\n' \
-    >>"$XDG_CONFIG_HOME/mimeapps.list"
 }

@@ -7,74 +7,24 @@ source "$(dirname "$0")/shell_lib.bash"
 source "$(dirname "$0")/loopback_lib.bash"
 start_display
 
-PORT="$(free_port)"
-WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-PIDS+=($!)
-wait_for_port "$PORT"
-
-export PORT QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
+export QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}"
 python3 - <<'PY'
-import base64, os, subprocess, sys, time
-from webdriver import call
-sys.path.insert(0, os.environ["FIXTURES"])
+import base64, os, sys
+import webdriver
+from checks import check
+import checks
 from document_fixtures import make_pdf, make_png
 
-failures = 0
+session = webdriver.start(os.environ["QORVEL_TEST"])
+sync, run, wait_for, shot, click = session.sync, session.run, session.wait_for, session.shot, session.click_testid
 
 
-def check(what, ok, detail=""):
-    global failures
-    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
-    failures += 0 if ok else 1
+def choose(path):
+    """A file chosen through the work panel's file input."""
+    return session.type("[data-testid=file-input]", path)
 
 
-def shot(name):
-    if os.environ["SHOTS"]:
-        time.sleep(0.4)
-        subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
-
-
-session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL_TEST"], "args": ["--automation"]}}}})
-s = "/session/" + session["sessionId"]
-
-
-def sync(script, *args):
-    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
-
-
-def run(script, *args):
-    return call("POST", s + "/execute/async", {"script": script, "args": list(args)})
-
-
-def wait_for(script, limit=30):
-    for _ in range(limit * 10):
-        value = sync(script)
-        if value:
-            return value
-        time.sleep(0.1)
-    return sync(script)
-
-
-KEY = "element-6066-11e4-a52e-4f735466cecf"
-def el(testid):
-    return call("POST", s + "/element", {"using": "css selector", "value": "[data-testid=%s]" % testid}).get(KEY)
-
-
-def click(testid):
-    return call("POST", s + "/element/%s/click" % el(testid), {}) is None
-
-
-for _ in range(300):
-    found = False
-    for h in call("GET", s + "/window/handles"):
-        call("POST", s + "/window", {"handle": h})
-        if sync("return !!window.__qorvelStore && window.__QORVEL__.label === 'main' && !!document.querySelector('[data-testid=chat-panel]')") is True:
-            found = True
-            break
-    if found:
-        break
-    time.sleep(0.1)
+found = session.page(ready=webdriver.STORE_READY + " && !!document.querySelector('[data-testid=chat-panel]')") is not None
 check("the work panel is up", found)
 # The message log's system entries.
 lines = lambda: sync("return window.__qorvelStore.getState().chatMessages.filter(function (m) { return m.role === 'system'; }).map(function (m) { return m.content; });")
@@ -89,21 +39,20 @@ shot("panel-empty")
 png = os.path.join(os.environ["WORK"], "page.png")
 with open(png, "wb") as f:
     f.write(make_png(120, 90, (200, 60, 60)))
-answer = call("POST", s + "/element/%s/value" % el("file-input"), {"text": png})
-check("the input takes the file", answer is None, answer)
+check("the input takes the file", choose(png))
 check("the image opens", wait_for("return window.__qorvelStore.getState().pages.length === 1"))
 first = state()
 check("its name shows in the area and its lines in the log", sync("return document.querySelector('[data-testid=file-drop-name]').textContent;") == "page.png"
       and "🖼 page.png (0 KB)" in lines() and "✅ 120x90" in lines(), lines())
 check("the input was reset", sync("return document.querySelector('[data-testid=file-input]').value;") == "")
 shot("panel-image")
-call("POST", s + "/element/%s/value" % el("file-input"), {"text": png})
+choose(png)
 check("the same file again asks to replace", wait_for("var d = document.querySelector('[data-testid=confirm-dialog]'); return d && d.textContent.indexOf('파일 교체 확인') >= 0;"))
 shot("panel-replace-question")
 click("confirm-ok")
 check("and, replaced, opens it a second time", wait_for("var st = window.__qorvelStore.getState(); return st.uploadedFiles.length === 1 && st.uploadedFiles[0].id !== arguments[0];".replace("arguments[0]", repr(first[0][0].split()[0]))))
 second = state()
-call("POST", s + "/element/%s/value" % el("file-input"), {"text": png})
+choose(png)
 wait_for("return !!document.querySelector('[data-testid=confirm-dialog]')")
 click("confirm-cancel")
 wait_for("return !document.querySelector('[data-testid=confirm-dialog]')")
@@ -156,8 +105,8 @@ check("and the tabs are locked", sync("return document.querySelector('[data-test
 shot("panel-busy")
 sync("window.__qorvelStore.setState({ translating: false }); return true;")
 
-call("DELETE", s)
-sys.exit(1 if failures else 0)
+session.close()
+sys.exit(checks.status())
 PY
 status=$?
 ((FAILURES == 0 && status == 0))

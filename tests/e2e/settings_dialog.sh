@@ -11,64 +11,20 @@ start_loopback
 
 export QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}"
 python3 - <<'PY'
-import os, subprocess, sys, time
+import os, sys
 import webdriver
-from webdriver import call
-
-failures = 0
-
-
-def check(what, ok, detail=""):
-    global failures
-    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
-    failures += 0 if ok else 1
-
+from checks import check
+import checks
 
 session = webdriver.start(os.environ["QORVEL_TEST"])
-s = session.path
-
-
-def sync(script, *args):
-    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
-
-
-def wait_for(script, limit=30):
-    end = time.monotonic() + limit
-    while True:
-        value = sync(script)
-        if value or time.monotonic() > end:
-            return value
-        time.sleep(0.1)
-
-
-def shot(name):
-    if not os.environ["SHOTS"]:
-        return
-    # The dialogs have ended their fade-in when their backdrops are drawn at full opacity.
-    wait_for("return Array.prototype.every.call(document.querySelectorAll('[data-testid$=-modal]'),"
-             " function (m) { return getComputedStyle(m).opacity === '1'; });", 5)
-    time.sleep(0.3)  # one more paint of the settled frame before the X screenshot
-    subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
-
-
-def element(testid):
-    found = call("POST", s + "/element", {"using": "css selector", "value": "[data-testid=%s]" % testid})
-    return found.get("element-6066-11e4-a52e-4f735466cecf") if isinstance(found, dict) else None
-
-
-def click(testid):
-    ref = element(testid)
-    return ref is not None and call("POST", s + "/element/%s/click" % ref, {}) is None
+sync, wait_for, shot, click = session.sync, session.wait_for, session.shot, session.click_testid
 
 
 def text(testid):
     return sync("var e = document.querySelector('[data-testid=' + arguments[0] + ']'); return e ? e.textContent : null;", testid)
 
 
-main = session.pages(ready="document.readyState === 'complete' && !!window.__QORVEL__ && !!window.__qorvelStore",
-                     labels=("main",)).get("main")
-check("the main page is up", main is not None)
-session.switch(main)
+check("the main page is up", session.page() is not None)
 sync("localStorage.removeItem('qorvel_capture_path'); window.__qorvelStore.getState().setCapturePath('');"
      " var st = window.__qorvelStore.getState(); st.setUiLang('KO'); st.handleLangChange('JP');"
      " if (!st.syncAppLang) st.setSyncAppLang(true); st.setUiLang('KO'); return true;")
@@ -96,30 +52,28 @@ wait_for("return document.querySelector('[data-testid=settings-title]').textCont
 
 # 3. Every keystroke of the capture folder is stored.
 folder = "/tmp/qorvel-shots/새 폴더"
-field = element("settings-capture-path")
 sync("window.__seen = []; window.__unseen = window.__qorvelStore.subscribe(function (st) {"
      " if (window.__seen[window.__seen.length - 1] !== st.capturePath) window.__seen.push(st.capturePath); }); return true;")
-call("POST", s + "/element/%s/value" % field, {"text": folder})
+session.type("[data-testid=settings-capture-path]", folder)
 seen = sync("window.__unseen(); return window.__seen;")
 check("each keystroke reached the store", seen == [folder[:i] for i in range(1, len(folder) + 1)], seen)
 check("and the folder is kept under qorvel_capture_path", sync("return localStorage.getItem('qorvel_capture_path');") == folder)
 shot("settings-capture-folder")
 # Backspaces, as a user clears the field (WebDriver's clear sends no input event).
-call("POST", s + "/element/%s/value" % field, {"text": "\ue003" * len(folder)})
+session.type("[data-testid=settings-capture-path]", "\ue003" * len(folder))
 check("clearing the field keeps the empty text (the default folder)", wait_for(
     "return localStorage.getItem('qorvel_capture_path') === '' && window.__qorvelStore.getState().capturePath === '';"))
 
 # 4. The contact form opens over the dialog; its backdrop closes both.
 check("the contact button opens the form", click("settings-contact") and wait_for("return !!document.querySelector('[data-testid=contact-box]')"))
 shot("settings-contact")
-call("POST", s + "/actions", {"actions": [{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
-    {"type": "pointerMove", "origin": "viewport", "x": 8, "y": 300}, {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}]})
+webdriver.pointer(session.path, [("move", 8, 300), ("down",), ("up",)])
 check("a click on the form's backdrop closes the form and the dialog", wait_for(
     "return !document.querySelector('[data-testid=contact-modal]') && !document.querySelector('[data-testid=settings-modal]');"))
 check("and the store agrees", sync("var st = window.__qorvelStore.getState(); return !st.showContact && !st.showSettings;"))
 
 session.close()
-sys.exit(1 if failures else 0)
+sys.exit(checks.status())
 PY
 status=$?
 ((FAILURES == 0 && status == 0))

@@ -28,11 +28,11 @@ start_display() {
   local fifo="$WORK/displayfd"
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fifo" 2>"$WORK/xvfb.log" &
   PIDS+=($!)
-  for _ in $(seq 100); do [[ -s "$fifo" ]] && break; sleep 0.05; done
+  wait_until 60 test -s "$fifo" || { echo "FAIL: Xvfb did not start" >&2; cat "$WORK/xvfb.log" >&2; exit 1; }
   export DISPLAY=":$(head -n1 "$fifo")"
   openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
   PIDS+=($!)
-  for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
+  wait_until 60 eval 'wmctrl -m >/dev/null 2>&1' || { echo "FAIL: openbox did not start" >&2; exit 1; }
   export XDG_RUNTIME_DIR="$WORK/run" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config"
   export XDG_CACHE_HOME="$WORK/cache" HOME="$WORK/home"
   mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -73,18 +73,8 @@ wait_for_exit() {
   done
 }
 
-# Waits (up to 5 s) until something listens on 127.0.0.1:$1.
-wait_for_port() {
-  python3 - "$1" <<'PY'
-import socket, sys, time
-for _ in range(100):
-    try:
-        socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=1).close()
-        break
-    except OSError:
-        time.sleep(0.05)
-PY
-}
+# Waits (up to a minute) until something listens on 127.0.0.1:$1.
+wait_for_port() { wait_until 60 eval "(: </dev/tcp/127.0.0.1/$1) 2>/dev/null"; }
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 
@@ -107,3 +97,33 @@ PY
 
 # True when the build embeds the real front end rather than the small built-in page.
 embeds_front_end() { grep -q '^QORVEL_WEB:BOOL=ON' "$BIN/CMakeCache.txt" 2>/dev/null; }
+
+# Ends a script that needs the real front end as skipped (77) when the build has only the small
+# built-in page.
+require_front_end() {
+  embeds_front_end && return 0
+  echo "skip: the program was built with its small built-in page (QORVEL_WEB=OFF)"
+  exit 77
+}
+
+# The desktop's default handler of the schemes named (http and https when none is): it writes
+# down each address it is given (never a real browser). Exports OPENED, the file it writes to.
+install_recording_browser() {
+  local schemes=("$@") types="" defaults="" scheme
+  ((${#schemes[@]})) || schemes=(http https)
+  for scheme in "${schemes[@]}"; do
+    types+="x-scheme-handler/$scheme;"
+    defaults+="x-scheme-handler/$scheme=opened-probe.desktop;"$'\n'
+  done
+  mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
+  export OPENED="$WORK/opened"
+  cat >"$XDG_DATA_HOME/applications/opened-probe.desktop" <<DESKTOP
+[Desktop Entry]
+Type=Application
+Name=Opened probe
+Exec=sh -c 'echo "\$1" >>"$OPENED"' sh %u
+MimeType=$types
+NoDisplay=true
+DESKTOP
+  printf '[Default Applications]\n%s' "$defaults" >>"$XDG_CONFIG_HOME/mimeapps.list"
+}

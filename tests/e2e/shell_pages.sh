@@ -4,33 +4,16 @@
 source "$(dirname "$0")/shell_lib.bash"
 start_display
 
-# The desktop's default web handler, for this test only: it writes down each address it is given.
-mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME"
-export OPENED="$WORK/opened"
-cat >"$XDG_DATA_HOME/applications/opened-probe.desktop" <<DESKTOP
-[Desktop Entry]
-Type=Application
-Name=Opened probe
-Exec=sh -c 'echo "\$1" >>"$OPENED"' sh %u
-MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;
-NoDisplay=true
-DESKTOP
-printf '[Default Applications]\nx-scheme-handler/http=opened-probe.desktop;\nx-scheme-handler/https=opened-probe.desktop;\nx-scheme-handler/mailto=opened-probe.desktop;\n' \
-  >"$XDG_CONFIG_HOME/mimeapps.list"
+install_recording_browser http https mailto
 
 export QORVEL WORK
 python3 - <<'PY'
 import json, os, subprocess, sys, time, urllib.request
 import webdriver
+from checks import check
+import checks
 from webdriver import call, eventually
 
-failures = 0
-
-
-def check(what, ok, detail=""):
-    global failures
-    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
-    failures += 0 if ok else 1
 
 session = webdriver.start()
 s = session.path
@@ -254,7 +237,7 @@ main_again = session.pages().get("main")
 kept = main_again and in_page(main_again, "return localStorage.getItem('qorvel_probe')")
 check("local storage is kept between starts", kept == "kept", kept)
 session.close()
-sys.exit(1 if failures else 0)
+sys.exit(checks.status())
 PY
 rc=$?
 [[ $rc -eq 0 ]] || { echo "--- driver log"; tail -20 "$WORK/driver.log"; exit 1; }

@@ -11,69 +11,25 @@ start_display
 install_recording_browser
 start_loopback
 
-PORT="$(free_port)"
-WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-PIDS+=($!)
-wait_for_port "$PORT"
-
-export PORT QORVEL_TEST SHOTS="${QORVEL_SCREENSHOTS:-}"
+export QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}"
 python3 - <<'PY'
-import json, os, re, subprocess, sys, time, urllib.parse
-from webdriver import call
+import json, os, subprocess, sys, urllib.parse
+import webdriver
+from webdriver import eventually
+from checks import check
+import checks
 import loopback
 
-failures = 0
 origin = os.environ["QORVEL_TEST_LOOPBACK"]
-
-
-def check(what, ok, detail=""):
-    global failures
-    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
-    failures += 0 if ok else 1
-
-
-def shot(name):
-    if os.environ["SHOTS"]:
-        time.sleep(0.4)  # let the dialog's fade-in end
-        subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
-
-
-session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL_TEST"], "args": ["--automation"]}}}})
-s = "/session/" + session["sessionId"]
-handles = {}
-
-
-def sync(script, *args):
-    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
-
-
-def run(script, *args):
-    return call("POST", s + "/execute/async", {"script": script, "args": list(args)})
+session = webdriver.start(os.environ["QORVEL_TEST"])
+sync, run, wait_for, shot, click = session.sync, session.run, session.wait_for, session.shot, session.click_testid
+handles = session.pages(ready=webdriver.STORE_READY)
 
 
 def to(label):
-    call("POST", s + "/window", {"handle": handles[label]})
+    session.switch(handles[label])
 
 
-def wait_for(script, limit=30):
-    for _ in range(limit * 10):
-        value = sync(script)
-        if value:
-            return value
-        time.sleep(0.1)
-    return sync(script)
-
-
-for _ in range(300):
-    for h in call("GET", s + "/window/handles"):
-        call("POST", s + "/window", {"handle": h})
-        label = sync("return window.__qorvelStore && window.__QORVEL__ ? window.__QORVEL__.label : null")
-        if label:
-            handles[label] = h
-    if len(handles) == 2:
-        break
-    time.sleep(0.1)
 check("both pages are up", sorted(handles) == ["main", "overlay"], handles)
 
 # Every console line of both pages, kept in the page for the checks below.
@@ -93,18 +49,6 @@ for label in ("main", "overlay"):
     to(label)
     sync(RECORD)
 to("main")
-
-def el(testid):
-    return call("POST", s + "/element", {"using": "css selector", "value": "[data-testid=%s]" % testid})
-
-def click(testid):
-    found = el(testid)
-    ref = found.get("element-6066-11e4-a52e-4f735466cecf") if isinstance(found, dict) else None
-    answer = call("POST", s + "/element/%s/click" % ref, {}) if ref else found
-    if answer is not None:
-        print("click %s: %s" % (testid, answer), flush=True)
-    return answer is None
-
 def session_token(label):
     to(label)
     return sync("var st = window.__qorvelStore.getState().auth; return st.session ? st.session.access_token : null;")
@@ -128,10 +72,7 @@ def opened():
         return open(os.environ["OPENED"]).read().split()
     except FileNotFoundError:
         return []
-for _ in range(300):
-    if opened():
-        break
-    time.sleep(0.1)
+eventually(opened, 60)
 urls = opened()
 check("the browser was handed one address", len(urls) == 1, urls)
 address = urls[0] if urls else ""
@@ -157,8 +98,9 @@ to("main")
 check("a session arrives in the main window", wait_for("return !!window.__qorvelStore.getState().auth.session"))
 check("and the sign-in dialog closes", wait_for("return !document.querySelector('[data-testid=login-screen]')"))
 token = session_token("main")
-check("the overlay window holds the same session", (lambda: wait_for(
-    "var st = window.__qorvelStore.getState().auth; return !!st.session;") and session_token("overlay") == token)())
+to("overlay")
+check("the overlay window holds the same session", wait_for(
+    "var st = window.__qorvelStore.getState().auth; return st.session && st.session.access_token;") == token)
 exchanges = [r for r in loopback.requests("/auth/v1/token") if r["method"] == "POST" and "grant_type=pkce" in r["target"]]
 check("the code went to the token endpoint with its verifier", len(exchanges) >= 1
       and json.loads(exchanges[0]["body"]).get("auth_code") == code and json.loads(exchanges[0]["body"]).get("code_verifier"), exchanges)
@@ -166,7 +108,7 @@ check("exactly one session exists at the service", loopback.control("sessions")[
 lines = {}
 for label in ("main", "overlay"):
     to(label)
-    wait_for("return window.__lines.some(function (l) { return /session created|exchangeCodeForSession/.test(l); })", 10)
+    wait_for("return window.__lines.some(function (l) { return /session created|exchangeCodeForSession/.test(l); })")
     lines[label] = sync("return window.__lines;")
 lost = {label: [l for l in lines[label] if "exchangeCodeForSession 실패: " in l] for label in lines}
 check("the window that lost shows exactly one exchange failure", sorted(len(v) for v in lost.values()) == [0, 1], lost)
@@ -203,8 +145,7 @@ sync("window.__qorvelStore.getState().setShowContact(true); return true;")
 check("the contact form opens with the user's name and e-mail", wait_for(
     "var n = document.querySelector('[data-testid=contact-name]'); return n && n.value && [n.value, document.querySelector('[data-testid=contact-email]').value];")
       == ["Test Reader", "reader@example.com"])
-field = el("contact-message")["element-6066-11e4-a52e-4f735466cecf"]
-call("POST", s + "/element/%s/value" % field, {"text": "안녕하세요, 문의드립니다."})
+session.type("[data-testid=contact-message]", "안녕하세요, 문의드립니다.")
 shot("contact-form")
 loopback.control("clear")
 click("contact-send")
@@ -254,8 +195,8 @@ for lang, prompt, google, sign_in, drop in [
     sync("window.__qorvelStore.getState().setShowLoginModal(false); return true;")
 sync("window.__qorvelStore.getState().setUiLang('KO'); return true;")
 
-call("DELETE", s)
-sys.exit(1 if failures else 0)
+session.close()
+sys.exit(checks.status())
 PY
 status=$?
 ((FAILURES == 0 && status == 0))

@@ -21,51 +21,19 @@ check "only the test program reads QORVEL_TEST_LOOPBACK" \
 start_display
 start_loopback
 
-PORT="$(free_port)"
-WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-PIDS+=($!)
-wait_for_port "$PORT"
-
-export PORT QORVEL_TEST
+export QORVEL_TEST WORK
 python3 - <<'PY'
-import os, sys, time
-from webdriver import call
+import os, sys
+import webdriver
+from checks import check
+import checks
 import loopback
 
-failures = 0
 origin = os.environ["QORVEL_TEST_LOOPBACK"]
+session = webdriver.start(os.environ["QORVEL_TEST"])
+sync, run = session.sync, session.run
 
-
-def check(what, ok, detail=""):
-    global failures
-    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
-    failures += 0 if ok else 1
-
-
-session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL_TEST"], "args": ["--automation"]}}}})
-s = "/session/" + session["sessionId"]
-
-
-def sync(script, *args):
-    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
-
-
-def run(script, *args):
-    return call("POST", s + "/execute/async", {"script": script, "args": list(args)})
-
-
-def main_page():
-    for _ in range(200):
-        for h in call("GET", s + "/window/handles"):
-            call("POST", s + "/window", {"handle": h})
-            if sync("return !!window.__QORVEL__ && window.__QORVEL__.label === 'main'") is True:
-                return h
-        time.sleep(0.1)
-    return None
-
-
-check("the main page is up", main_page() is not None)
+check("the main page is up", session.page(ready="document.readyState === 'complete' && !!window.__QORVEL__") is not None)
 settings = sync("return window.__QORVEL__.settings;")
 check("the page is given the settings rebased onto the loopback", isinstance(settings, dict)
       and settings.get("cloud_base") == origin and settings.get("website") == origin + "/site"
@@ -93,8 +61,8 @@ if seen:
           and loopback.header(seen[0], "Authorization") == "Bearer " + settings.get("anon_key"), seen[0]["headers"])
 check("the command answers from the loopback", answer[0] == "ok" and isinstance(answer[1], dict) and answer[1].get("translated") == "hello", answer)
 
-call("DELETE", s)
-sys.exit(1 if failures else 0)
+session.close()
+sys.exit(checks.status())
 PY
 status=$?
 ((FAILURES == 0 && status == 0))

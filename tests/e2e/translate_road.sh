@@ -11,81 +11,19 @@ start_display
 install_recording_browser
 start_loopback
 
-PORT="$(free_port)"
-WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-PIDS+=($!)
-wait_for_port "$PORT"
-
-export PORT QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
+export QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}"
 python3 - <<'PY'
-import base64, json, os, struct, subprocess, sys, time
+import base64, json, os, struct, sys
 import webdriver
-from webdriver import call
+from webdriver import eventually
+from checks import check
+import checks
 import loopback
 from signed_in import sign_in
-sys.path.insert(0, os.environ["FIXTURES"])
 from document_fixtures import make_pdf, make_png
 
-failures = 0
-ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
-
-
-def check(what, ok, detail=""):
-    global failures
-    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
-    failures += 0 if ok else 1
-
-
-def shot(name):
-    if os.environ["SHOTS"]:
-        time.sleep(0.4)  # let the fades end
-        subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
-
-
-session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL_TEST"], "args": ["--automation"]}}}})
-s = "/session/" + session["sessionId"]
-
-
-def sync(script, *args):
-    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
-
-
-def run(script, *args):
-    return call("POST", s + "/execute/async", {"script": script, "args": list(args)})
-
-
-def wait_for(script, limit=60):
-    deadline = time.time() + limit
-    while time.time() < deadline:
-        value = sync(script)
-        if value:
-            return value
-        time.sleep(0.1)
-    return sync(script)
-
-
-def eventually(probe, limit=60):
-    deadline = time.time() + limit
-    while time.time() < deadline:
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.1)
-    return probe()
-
-
-def element(testid):
-    found = call("POST", s + "/element", {"using": "css selector", "value": "[data-testid=%s]" % testid})
-    return found.get(ELEMENT) if isinstance(found, dict) else None
-
-
-def click(testid):
-    ref = element(testid)
-    answer = call("POST", s + "/element/%s/click" % ref, {}) if ref else "no element"
-    if answer is not None:
-        print("click %s: %s" % (testid, answer), flush=True)
-    return answer is None
+session = webdriver.start(os.environ["QORVEL_TEST"])
+sync, run, wait_for, shot, click = session.sync, session.run, session.wait_for, session.shot, session.click_testid
 
 
 def state(expr):
@@ -133,7 +71,7 @@ done(true);""", base64.b64encode(data).decode(), name, kind)
 def run_through_setup(current_page_only=True):
     """The run button with several files loaded: the set-up dialog, started on the current page."""
     click("translate-run")
-    if not wait_for("return !!document.querySelector('[data-testid=setup-start]')", 20):
+    if not wait_for("return !!document.querySelector('[data-testid=setup-start]')"):
         return False
     if current_page_only:
         click("setup-current")
@@ -148,17 +86,7 @@ def boxes_drawn():
     return sync("return document.querySelectorAll('[data-item-id]').length")
 
 
-handle = None
-for _ in range(300):
-    for h in call("GET", s + "/window/handles"):
-        call("POST", s + "/window", {"handle": h})
-        if sync("return !!window.__qorvelStore && window.__QORVEL__.label === 'main'") is True:
-            handle = h
-            break
-    if handle:
-        break
-    time.sleep(0.1)
-check("the main page is up", handle is not None)
+check("the main page is up", session.page() is not None)
 wait_for("return window.__qorvelStore.getState().auth.loading === false")
 
 # ---- the gate, then a sign-in through the browser and the callback ----
@@ -192,14 +120,15 @@ shot("translate-png-boxes")
 # editing starts once the run's entry is older than that; each keystroke is a change, and on a busy
 # machine two of them may come more than 500 ms apart and make two entries: undo as many entries
 # as the editing pushed.
+MERGE_CLOSED = "var h = window.__qorvelStore.getState().itemHistory; return Date.now() - h.lastPush.at >= 500;"
 STACK = "var s = window.__qorvelStore.getState(); return (s.itemHistory.stacks[s.currentPageId] || []).length;"
-wait_for("var h = window.__qorvelStore.getState().itemHistory; return Date.now() - h.lastPush.at >= 500;")
+wait_for(MERGE_CLOSED)
 entries_before = sync(STACK)
 bx, by, bw, bh = sync("var r = document.querySelector('[data-item-id]').getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
-webdriver.pointer(s, [("move", bx + bw / 2, by + bh / 2), ("down",), ("up",), ("pause", 60), ("down",), ("up",)])
+webdriver.pointer(session.path, [("move", bx + bw / 2, by + bh / 2), ("down",), ("up",), ("pause", 60), ("down",), ("up",)])
 if wait_for("return document.activeElement && document.activeElement.tagName === 'TEXTAREA';"):
-    webdriver.keys(s, "a", ctrl=True)
-    webdriver.keys(s, "고친 글")
+    webdriver.keys(session.path, "a", ctrl=True)
+    webdriver.keys(session.path, "고친 글")
     sync("document.activeElement && document.activeElement.blur(); return true;")
 check("a box is retyped", wait_for("var s = window.__qorvelStore.getState(); return (s.pageItemsMap[s.currentPageId] || []).some(function (i) { return i.text === '고친 글'; })"))
 shot("translate-box-edited")
@@ -269,18 +198,18 @@ before = len(log_lines())
 run_through_setup()
 check("the work overlay shows while the answer is slow", wait_for("return !!document.querySelector('[data-testid=work-overlay]')"))
 check("with the elapsed-time notice", wait_for("var n = document.querySelector('[data-testid=work-elapsed]'); return n && /초 경과$/.test(n.textContent)"))
-wait_for("var n = document.querySelector('[data-testid=work-elapsed]'); return n && n.textContent !== '0초 경과'", 10)
+wait_for("var n = document.querySelector('[data-testid=work-elapsed]'); return n && n.textContent !== '0초 경과'")
 shot("translate-work-overlay")
 click("work-cancel")
 check("the cancel takes the overlay away", wait_for("return !document.querySelector('[data-testid=work-overlay]') && !window.__qorvelStore.getState().translating"))
 check("and says so in the log", lines()[-1] == "취소됨 — 백엔드 응답은 무시됩니다", lines()[-1:])
-check("the late answer reaches the program", eventually(lambda: any("[Translate] 1 patches in" in l for l in log_lines()[before:]), 30))
+check("the late answer reaches the program", eventually(lambda: any("[Translate] 1 patches in" in l for l in log_lines()[before:])))
 run("var done = arguments[arguments.length - 1]; window.__QORVEL__.invoke('shell:app.version', {}).then(function () { done(true); }, function () { done(false); });")
 check("and writes nothing", items() == [] and boxes_drawn() == 0 and lines()[-1] == "취소됨 — 백엔드 응답은 무시됩니다", (items(), lines()[-2:]))
 shot("translate-cancelled")
 
-call("DELETE", s)
-sys.exit(1 if failures else 0)
+session.close()
+sys.exit(checks.status())
 PY
 status=$?
 ((FAILURES == 0 && status == 0))

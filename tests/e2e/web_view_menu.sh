@@ -12,15 +12,10 @@ export QORVEL WORK
 python3 - <<'PY'
 import os, re, subprocess, sys
 import webdriver
+from checks import check
+import checks
 from webdriver import eventually
 
-failures = 0
-
-
-def check(what, ok, detail=""):
-    global failures
-    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
-    failures += 0 if ok else 1
 
 def sh(*args):
     return subprocess.run(list(args), capture_output=True, text=True, timeout=60).stdout
@@ -103,7 +98,7 @@ check("typing after the keys reaches the same field", eventually(lambda: field_v
 check("no key and no menu item reloaded the page",
       session.sync("return window.__notReloaded === true && sessionStorage.getItem('left') === null") is True)
 session.close()
-sys.exit(1 if failures else 0)
+sys.exit(checks.status())
 PY
 rc=$?
 [[ $rc -eq 0 ]] || { echo "--- driver log"; tail -20 "$WORK/driver.log"; exit 1; }

@@ -17,6 +17,10 @@ import urllib.error
 import urllib.request
 
 BASE = "http://127.0.0.1:%s" % os.environ.get("PORT", "0")
+# The key under which WebDriver answers an element reference.
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+# A page of the real front end, with its document store, once loaded.
+STORE_READY = "document.readyState === 'complete' && !!window.__QORVEL__ && !!window.__qorvelStore"
 
 # One start attempt may take this long (a loaded machine starts the web engine slowly); a failed
 # attempt is ended whole and tried again until the overall limit.
@@ -37,11 +41,13 @@ def call(method, path, body=None, timeout=120):
 
 
 def pointer(session, steps):
-    """Real pointer actions in viewport coordinates: ("move", x, y), ("down",), ("up",), ("pause", ms)."""
+    """Real pointer actions: ("move", x, y) in viewport coordinates, ("move", x, y, element) from
+    the element's centre, ("down",), ("up",), ("pause", ms)."""
     actions = []
     for step in steps:
         if step[0] == "move":
-            actions.append({"type": "pointerMove", "duration": 40, "origin": "viewport", "x": int(step[1]), "y": int(step[2])})
+            origin = {ELEMENT: step[3]} if len(step) > 3 else "viewport"
+            actions.append({"type": "pointerMove", "duration": 40, "origin": origin, "x": int(step[1]), "y": int(step[2])})
         elif step[0] in ("down", "up"):
             actions.append({"type": "pointerDown" if step[0] == "down" else "pointerUp", "button": 0})
         elif step[0] == "pause":
@@ -69,6 +75,24 @@ def eventually(predicate, seconds=60, every=0.05):
         if value or time.monotonic() > end:
             return value
         time.sleep(every)
+
+
+# Answers once no animation of the page is running (endless ones, such as a spinner, aside) and
+# nothing in the document has changed for three animation frames: a JavaScript animation writes
+# its element's style every frame. By then the last change has been painted. Gives up (false)
+# after about ten seconds of frames.
+SETTLED = """var done = arguments[arguments.length - 1], quiet = 0, left = 600;
+var changes = new MutationObserver(function () { quiet = 0; });
+changes.observe(document.documentElement, { attributes: true, childList: true, characterData: true, subtree: true });
+function moving() {
+  return document.getAnimations().some(function (a) {
+    return a.playState === 'running' && !(a.effect && a.effect.getComputedTiming().iterations === Infinity);
+  });
+}
+(function frame() {
+  quiet = moving() ? 0 : quiet + 1;
+  if (quiet >= 3 || --left <= 0) { changes.disconnect(); done(quiet >= 3); } else requestAnimationFrame(frame);
+})();"""
 
 
 def _free_port():
@@ -139,11 +163,59 @@ class Session:
     def switch(self, handle):
         return call("POST", self.path + "/window", {"handle": handle})
 
-    def sync(self, script, *args):
-        return call("POST", self.path + "/execute/sync", {"script": script, "args": list(args)})
+    def sync(self, script, *args, timeout=120):
+        return call("POST", self.path + "/execute/sync", {"script": script, "args": list(args)}, timeout=timeout)
 
-    def run(self, script, *args):
-        return call("POST", self.path + "/execute/async", {"script": script, "args": list(args)})
+    def run(self, script, *args, timeout=120):
+        """An asynchronous script: it answers by calling its last argument."""
+        return call("POST", self.path + "/execute/async", {"script": script, "args": list(args)}, timeout=timeout)
+
+    def wait_for(self, script, seconds=120):
+        """Runs script in the current page until it answers something true or `seconds` pass;
+        answers its last value."""
+        return eventually(lambda: self.sync(script), seconds, every=0.1)
+
+    def element(self, css):
+        """The reference of the first element matching css in the current page, or None."""
+        found = call("POST", self.path + "/element", {"using": "css selector", "value": css})
+        return found.get(ELEMENT) if isinstance(found, dict) else None
+
+    def click(self, css):
+        """A WebDriver click on the element matching css; True when it was clicked."""
+        ref = self.element(css)
+        answer = call("POST", self.path + "/element/%s/click" % ref, {}) if ref else "no element"
+        if answer is not None:
+            print("click %s: %s" % (css, answer), flush=True)
+        return answer is None
+
+    def click_testid(self, name):
+        """click() on the element whose data-testid is name."""
+        return self.click("[data-testid=%s]" % name)
+
+    def type(self, css, text):
+        """Sends text as key presses to the element matching css; True when it took them."""
+        ref = self.element(css)
+        answer = call("POST", self.path + "/element/%s/value" % ref, {"text": text}) if ref else "no element"
+        if answer is not None:
+            print("type into %s: %s" % (css, answer), flush=True)
+        return answer is None
+
+    def page(self, label="main", ready=STORE_READY, seconds=120):
+        """Switches to the page `label` once `ready` holds in it; answers its handle, or None when
+        it never did."""
+        handle = self.pages(ready=ready, labels=(label,), seconds=seconds).get(label)
+        if handle:
+            self.switch(handle)
+        return handle
+
+    def shot(self, name, folder=None):
+        """A screenshot of the whole screen as folder/name.png once the current page has settled
+        (SETTLED); folder is $SHOTS by default, and without one nothing is taken."""
+        folder = os.environ.get("SHOTS", "") if folder is None else folder
+        if not folder:
+            return
+        self.run(SETTLED, timeout=60)
+        subprocess.run(["import", "-window", "root", os.path.join(folder, name + ".png")], check=False)
 
     def pages(self, ready="document.readyState === 'complete' && !!window.__QORVEL__", labels=("main", "overlay"),
               seconds=120):
