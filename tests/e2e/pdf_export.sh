@@ -25,48 +25,22 @@ import base64, os, shutil, subprocess, sys, time
 import webdriver
 from webdriver import call
 import loopback
+import checks
+from checks import check
 from signed_in import sign_in
 sys.path.insert(0, os.environ["FIXTURES"])
 from document_fixtures import make_pdf
 
-failures = 0
-ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 DOWNLOADS = os.environ["DOWNLOADS"]
 KEY = {"ArrowUp": "\ue013", "ArrowDown": "\ue015", "PageDown": "\ue00f", "Escape": "\ue00c"}
 
-
-def check(what, ok, detail=""):
-    global failures
-    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
-    failures += 0 if ok else 1
-
-
-def shot(name):
-    if os.environ["SHOTS"]:
-        time.sleep(0.4)  # let the fades end
-        subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
-
-
 session = webdriver.start(os.environ["QORVEL_TEST"])
-sync, run = session.sync, session.run
+sync, run, wait_for, shot, click = session.sync, session.run, session.wait_for, session.shot, session.click_testid
 s = session.path
 
 
-def wait_for(script, limit=60):
-    return webdriver.eventually(lambda: sync(script), limit, every=0.1)
-
-
 def element(testid):
-    found = call("POST", s + "/element", {"using": "css selector", "value": "[data-testid=%s]" % testid})
-    return found.get(ELEMENT) if isinstance(found, dict) else None
-
-
-def click(testid):
-    ref = element(testid)
-    answer = call("POST", s + "/element/%s/click" % ref, {}) if ref else "no element"
-    if answer is not None:
-        print("click %s: %s" % (testid, answer), flush=True)
-    return answer is None
+    return session.element("[data-testid=%s]" % testid)
 
 
 def key(name):
@@ -242,7 +216,7 @@ sync("var t = document.querySelector('[data-testid=translate-tab]'); t.scrollTop
 shot("pdf-export-download-failed")
 
 session.close()
-sys.exit(1 if failures else 0)
+sys.exit(checks.status())
 PY
 status=$?
 ((FAILURES == 0 && status == 0))

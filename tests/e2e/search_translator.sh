@@ -11,63 +11,20 @@ start_display
 install_recording_browser
 start_loopback
 
-PORT="$(free_port)"
-WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-PIDS+=($!)
-wait_for_port "$PORT"
-
-export PORT QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
+export QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
 python3 - <<'PY'
 import json, os, subprocess, sys, time
 from webdriver import call
 import loopback
+import checks
+from checks import check
+import webdriver
 sys.path.insert(0, os.environ["FIXTURES"])
 from document_fixtures import make_png
 
-failures = 0
-
-
-def check(what, ok, detail=""):
-    global failures
-    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
-    failures += 0 if ok else 1
-
-
-def shot(name):
-    if os.environ["SHOTS"]:
-        time.sleep(0.4)  # let the fade-in and the smooth scroll end
-        subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
-
-
-session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL_TEST"], "args": ["--automation"]}}}})
-s = "/session/" + session["sessionId"]
-
-
-def sync(script, *args):
-    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
-
-
-def wait_for(script, limit=30):
-    for _ in range(limit * 10):
-        value = sync(script)
-        if value:
-            return value
-        time.sleep(0.1)
-    return sync(script)
-
-
-KEY = "element-6066-11e4-a52e-4f735466cecf"
-def el(selector):
-    return call("POST", s + "/element", {"using": "css selector", "value": selector}).get(KEY)
-
-
-def click(selector):
-    return call("POST", s + "/element/%s/click" % el(selector), {}) is None
-
-
-def keys(selector, text):
-    return call("POST", s + "/element/%s/value" % el(selector), {"text": text}) is None
+session = webdriver.start(os.environ["QORVEL_TEST"])
+sync, wait_for, shot, click, keys = session.sync, session.wait_for, session.shot, session.click, session.type
+s = session.path
 
 
 def text_of(testid):
@@ -81,16 +38,7 @@ def texts_of(testid):
 ENTER, CONTROL = "\ue007", "\ue009"
 log = lambda: sync("return window.__qorvelStore.getState().chatMessages.map(function (m) { return [m.role, m.content]; });")
 
-for _ in range(300):
-    found = False
-    for h in call("GET", s + "/window/handles"):
-        call("POST", s + "/window", {"handle": h})
-        if sync("return !!window.__qorvelStore && window.__QORVEL__.label === 'main' && !!document.querySelector('[data-testid=search-mode]')") is True:
-            found = True
-            break
-    if found:
-        break
-    time.sleep(0.1)
+found = session.page("main", ready="!!window.__qorvelStore && !!document.querySelector('[data-testid=search-mode]')") is not None
 check("the search mode is up", found)
 shot("search-empty")
 
@@ -140,10 +88,7 @@ shot("search-answer")
 
 click("[data-testid=source-link]")
 opened = os.environ["OPENED"]
-for _ in range(300):
-    if os.path.exists(opened) and open(opened).read().strip():
-        break
-    time.sleep(0.1)
+webdriver.eventually(lambda: os.path.exists(opened) and open(opened).read().strip(), 30, every=0.1)
 check("a source click goes to the desktop's browser", os.path.exists(opened) and open(opened).read().split() == ["https://example.com/first"],
       open(opened).read() if os.path.exists(opened) else None)
 sync("document.querySelectorAll('[data-testid=source-link]')[2].click(); return true;")
@@ -151,6 +96,12 @@ sync("document.querySelectorAll('[data-testid=source-link]')[2].click(); return 
 # A cancelled search: its answer comes late and is dropped.
 LATE_MS = 4000
 loopback.control("answer", {"operation": "search", "delay_ms": LATE_MS, "body": {"text": "LATE ANSWER", "citations": [], "search_queries": []}})
+def done_searches():
+    with open(os.path.join(os.environ["WORK"], "driver.log"), encoding="utf-8", errors="replace") as f:
+        return sum("[Search] done in" in line for line in f)
+
+
+searches_before = done_searches()
 keys("[data-testid=search-input]", "cancel me" + ENTER)
 late_sent = time.time()
 check("the cancel button stands in for send", wait_for("return !!document.querySelector('[data-testid=search-cancel]')"))
@@ -204,15 +155,15 @@ check("EN: two regions and the sources heading", wait_for("return document.query
       and (text_of("sources-box") or "").startswith("Sources (3)"))
 shot("search-en")
 
-# The cancelled search's answer is back once its scripted delay has passed (with a margin for the
-# native side to hand it to the page): it never reached the log.
-while time.time() - late_sent < LATE_MS / 1000 + 2:
-    time.sleep(0.1)
+# The cancelled search's answer has reached the program once its command printed its last line;
+# a round trip through the page after that lets any answer already on its way arrive.
+check("the cancelled search's answer reaches the program", webdriver.eventually(lambda: done_searches() > searches_before, 60, every=0.1))
+session.run("var done = arguments[arguments.length - 1]; window.__QORVEL__.invoke('shell:app.version', {}).then(function () { done(true); }, function () { done(false); });")
 check("the cancelled search's late answer never showed", not any("LATE ANSWER" in c for _, c in log()), log())
 check("only the first source click was opened", open(opened).read().split() == ["https://example.com/first"], open(opened).read())
 
 call("DELETE", s)
-sys.exit(1 if failures else 0)
+sys.exit(checks.status())
 PY
 status=$?
 ((FAILURES == 0 && status == 0))
