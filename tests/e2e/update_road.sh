@@ -46,7 +46,7 @@ start_loopback --static "/updater=$FEED"
 
 export SHOTS="${QORVEL_SCREENSHOTS:-}"
 python3 - <<'PY'
-import hashlib, json, os, signal, subprocess, sys, time
+import atexit, hashlib, json, os, subprocess, sys, time
 import loopback
 import webdriver
 from webdriver import call, eventually
@@ -322,11 +322,12 @@ check("installed in place, nothing left beside it", sorted(os.listdir(os.path.di
       os.listdir(os.path.dirname(INSTALLED)))
 if new_pid:
     pid = new_pid[0]
+    atexit.register(lambda: webdriver._end(pid, grace=0))  # not left behind by a failure below
     environment = dict(v.split("=", 1) for v in read("/proc/%d/environ" % pid).split("\0") if "=" in v)
     check("the restarted program checks the feed as version %s" % NEW, eventually(
         lambda: any(loopback.header(r, "User-Agent") == "Qorvel/" + NEW for r in feed_requests()), 120),
         [loopback.header(r, "User-Agent") for r in feed_requests()])
-    session = webdriver.attach(environment["WEBKIT_INSPECTOR_SERVER"], pid)
+    session = webdriver.attach(environment["WEBKIT_INSPECTOR_SERVER"], pid, seconds=120)
     q = Program(session)
     check("its main page comes back", q.main is not None)
     windows = session.pages(ready=READY, labels=("main", "overlay"))
