@@ -44,9 +44,9 @@ PY
 
 start_loopback --static "/updater=$FEED"
 
-export SHOTS="${QORVEL_SCREENSHOTS:-}"
+export WORK SHOTS="${QORVEL_SCREENSHOTS:-}"
 python3 - <<'PY'
-import atexit, hashlib, json, os, subprocess, sys, time
+import atexit, hashlib, json, os, subprocess, sys, time, urllib.parse
 import loopback
 import webdriver
 from webdriver import call, eventually
@@ -147,10 +147,11 @@ class Program:
 
     def shell(self, name, args=None):
         """One shell operation from the page: ["ok", value] or ["error", text]."""
-        return call("POST", self.s + "/execute/async", {"script":
+        answer = call("POST", self.s + "/execute/async", {"script":
             "var done = arguments[arguments.length - 1]; window.__QORVEL__.invoke(arguments[0], arguments[1])"
             ".then(function (v) { done(['ok', v === undefined ? null : v]); }, function (e) { done(['error', String(e)]); });",
             "args": [name, args or {}]})
+        return answer if isinstance(answer, list) else ["webdriver", answer]
 
     def reload(self):
         """A new start of the main page (its update check runs again); the Korean UI."""
@@ -173,7 +174,10 @@ class Program:
 def start_program():
     session = webdriver.start(INSTALLED)
     program = Program(session)
-    check("the installed program starts with its main page", program.main is not None)
+    if not check("the installed program starts with its main page", program.main is not None,
+                 {"program": [(q, webdriver._alive(q)) for q in session.program], "handles": session.handles(),
+                  "running": programs()}):
+        sys.exit(1)  # nothing below can be seen without it
     program.sync("localStorage.setItem('qorvel_ui_lang', 'KO'); window.__qorvelStore.getState().setUiLang('KO');"
                  " window.__updateRoadMark = true; return true;")
     return program
@@ -273,15 +277,19 @@ check("an ended snooze checks again", p.wait("return !!document.querySelector('[
 # 4. Update now: the progress, the installation, the restart as the new version.
 # The package comes in two halves with a pause between them, so the half-way state is seen.
 loopback.control("answer", {"path": "/updater/qorvel-" + NEW, "file": PACKAGE, "delay_mid_body_ms": 3000})
-p.sync("window.__road = []; var seen = function () {"
+p.sync("window.__road = []; var origin = arguments[0]; var seen = function () {"
        " var m = document.querySelector('[data-testid=update-modal]'); var t = document.querySelector('[data-testid=update-progress-text]');"
        " var f = document.querySelector('[data-testid=update-progress-fill]');"
        " var now = [m ? m.dataset.phase : 'idle', t ? t.textContent : null, f ? f.style.width : null,"
        "   (document.querySelector('[data-testid=update-title]') || {}).textContent || null];"
        " var last = window.__road[window.__road.length - 1];"
-       " if (!last || last.join('|') !== now.join('|')) window.__road.push(now); };"
+       " if (!last || last.join('|') !== now.join('|')) {"
+       "   window.__road.push(now);"
+       # Each entry also goes to the loopback, which keeps it past the end of this page.
+       "   fetch(origin + '/update-road/seen?' + encodeURIComponent(JSON.stringify([window.__road.length - 1, now])),"
+       "         {mode: 'no-cors', keepalive: true}).catch(function () {}); } };"
        " new MutationObserver(seen).observe(document.body, {subtree: true, childList: true, characterData: true, attributes: true});"
-       " return true;")
+       " return true;", ORIGIN)
 old_pids = programs()
 check("Update now", p.click("update-now"))
 half = p.wait("return window.__road.some(function (r) { return r[0] === 'downloading' && r[1] === '50%'; });", 120)
@@ -304,7 +312,14 @@ def follow():
 
 
 eventually(follow, 180, every=0.05)
+# What the page told the loopback, in the page's order: also what it drew after the last look.
+told = {}
+for r in loopback.requests("/update-road/seen"):
+    index, entry = json.loads(urllib.parse.unquote(r["target"].split("?", 1)[1]))
+    told[index] = entry
+road = [told.get(i, entry) for i, entry in enumerate(road)] + [told[i] for i in sorted(told) if i >= len(road)]
 phases = [r[0] for r in road]
+print("the page told the loopback %d of %d entries: %s" % (len(told), len(road), road), flush=True)
 check("then it installs and is done", "installing" in phases and "done" in phases
       and phases.index("downloading") < phases.index("installing") < phases.index("done"), road)
 done = [r for r in road if r[0] == "done"]
@@ -344,4 +359,6 @@ if new_pid:
 sys.exit(1 if failures else 0)
 PY
 status=$?
+# The driver's and the programs' output, for a failure's reader.
+((status == 0)) || { echo "--- driver.log (end)"; tail -n 60 "$WORK/driver.log" 2>/dev/null; }
 ((FAILURES == 0 && status == 0))
