@@ -350,10 +350,11 @@ if new_pid:
     q.session.switch(q.main)
     check("it reports version %s" % NEW, q.shell("shell:app.version") == ["ok", NEW], q.shell("shell:app.version"))
     check("and offers nothing, being the feed's version", q.phase() == "idle")
+    shot("update-restarted-windows")
     check("the settings dialog names the new version", q.click("settings-button") and q.wait(
         "var r = document.querySelector('[data-testid=info-row]'); return r && r.children[1].textContent === 'v' + arguments[0];"
         .replace("arguments[0]", json.dumps(NEW))))
-    shot("update-restarted")
+    shot("update-restarted-settings")
     q.session.close()
     check("the restarted program ends", eventually(lambda: not programs(), 60), programs())
 sys.exit(1 if failures else 0)
