@@ -3,14 +3,18 @@
 # copy of qorvel-test in a folder of its own is offered qorvel-test-next (the same program with
 # the next version), signed with the test build's update key. A feed that is unreachable, missing,
 # not JSON or not newer shows nothing; a tampered package, a package signed by a foreign key and
-# a download cut half-way each end in the error view and leave the installed program as it was
+# a download closed or reset half-way each end in the error view and leave the installed program as it was
 # (it starts again afterwards); "Later" holds across a restart; "Update now" shows the progress,
 # installs, and the program restarts as the new version with its windows. Leaves screenshots in
 # $QORVEL_SCREENSHOTS when that names a folder.
 source "$(dirname "$0")/shell_lib.bash"
 source "$(dirname "$0")/loopback_lib.bash"
 SOURCE="${QORVEL_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
-command -v minisign >/dev/null || { echo "SKIP: minisign is not installed"; exit 77; }
+if ! embeds_front_end; then
+  echo "skip: the program was built with its small built-in page (QORVEL_WEB=OFF)"
+  exit 77
+fi
+command -v minisign >/dev/null || { echo "skip: minisign is not installed"; exit 77; }
 [[ -x "$BIN/qorvel-test-next" ]] || { echo "FAIL: $BIN/qorvel-test-next is missing"; exit 1; }
 start_display
 
