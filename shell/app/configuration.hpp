@@ -13,7 +13,10 @@
 namespace qorvel::shell {
 
 inline constexpr std::string_view kProductName = "Qorvel";
-inline constexpr std::string_view kVersion = "2.1.10";
+// The program's version ("2.1.10"), from the project's version in CMakeLists.txt. It lives in a
+// translation unit of its own (version.cpp), so that a program built with another version
+// differs from this one by that one object.
+std::string_view program_version();
 inline constexpr std::string_view kIdentifier = "com.qorvel.app";
 inline constexpr std::string_view kUpdateFeedPath = "/updater/latest.json";
 

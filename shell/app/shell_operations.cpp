@@ -88,7 +88,7 @@ using Handler = void (*)(Call&);
 const std::map<std::string_view, Handler>& handlers() {
     static const std::map<std::string_view, Handler> table{
         {"app.name", [](Call& c) { answer(c, std::string(kProductName)); }},
-        {"app.version", [](Call& c) { answer(c, std::string(kVersion)); }},
+        {"app.version", [](Call& c) { answer(c, std::string(program_version())); }},
         {"app.identifier", [](Call& c) { answer(c, std::string(kIdentifier)); }},
         {"app.shell_version", [](Call& c) { answer(c, platform::gtk::engine_version()); }},
         {"app.supports_multiple_windows", [](Call& c) { answer(c, true); }},

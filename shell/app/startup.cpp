@@ -175,7 +175,7 @@ int run_program(int argc, char** argv) {
         }
     }
     program.services.before_restart = [] { program.instance.reset(); };
-    if (auto config = updater::default_config(std::string(kVersion)); config.ok())
+    if (auto config = updater::default_config(std::string(program_version())); config.ok())
         program.services.updater = std::make_shared<updater::UpdateService>(std::move(config).value());
     else
         program.services.updater_problem = config.error();

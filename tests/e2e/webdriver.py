@@ -262,6 +262,56 @@ class Session:
             _open.remove(self)
 
 
+def attach(target, program, log=None, seconds=None):
+    """Connects a driver of our own to a program that is already running and listens for
+    automation at `target` ("127.0.0.1:PORT", its WEBKIT_INSPECTOR_SERVER), for example one that
+    restarted itself with the environment and arguments of a start(); answers the Session, whose
+    close() also ends `program` (its process id). Tries again until `seconds` (START_SECONDS) pass:
+    the program may not listen yet."""
+    global BASE
+    log = log or os.path.join(os.environ.get("WORK", "/tmp"), "driver.log")
+    end = time.monotonic() + (seconds or START_SECONDS)
+    last = None
+    while time.monotonic() < end:
+        port = _free_port()
+        with open(log, "ab") as out:
+            driver = subprocess.Popen(["WebKitWebDriver", "--port=%d" % port, "--target=%s" % target],
+                                      stdout=out, stderr=out)
+        BASE = "http://127.0.0.1:%d" % port
+        os.environ["PORT"] = str(port)
+        session = Session(driver, port, "", [program])
+        _open.append(session)
+
+        def listening():
+            try:
+                urllib.request.urlopen(BASE + "/status", timeout=5).close()
+                return True
+            except OSError:
+                return driver.poll() is not None and "exited"
+
+        if eventually(listening, 30) is True:
+            try:
+                got = call("POST", "/session", {"capabilities": {}}, timeout=ATTEMPT_SECONDS)
+            except OSError as e:
+                got = {"error": str(e)}
+            if isinstance(got, dict) and got.get("sessionId"):
+                session.sid = got["sessionId"]
+                session.path = "/session/" + session.sid
+                return session
+            last = got
+        else:
+            last = "the driver did not listen"
+        if not _alive(program):
+            last = "the program has exited (%s)" % (last,)
+            break
+        print("attaching failed (%s); trying again" % (last,), file=sys.stderr, flush=True)
+        # Only the driver ends here: the program is not ours to restart.
+        session.program = []
+        session.stop()
+        time.sleep(0.5)
+    raise RuntimeError("no WebDriver session with %s: %s" % (target, last))
+
+
 def start(binary=None, args=("--automation",), log=None, attempt_seconds=None, start_seconds=None):
     """Launches WebKitWebDriver and, through it, the program; answers the Session.
 

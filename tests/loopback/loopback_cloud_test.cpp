@@ -189,5 +189,53 @@ TEST_F(LoopbackCloudTest, FilesAndPreflight) {
     EXPECT_EQ(preflight.status, 204);
 }
 
+// A GET whose transfer may fail: libcurl's outcome and the bytes that arrived.
+std::pair<CURLcode, std::string> fetch(const std::string& url) {
+    CURL* curl = curl_easy_init();
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    CURLcode code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    return {code, body};
+}
+
+TEST_F(LoopbackCloudTest, ScriptedFileAnswersArriveWholeOrCutHalfWay) {
+    std::string bytes(64 * 1024, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);  // not text
+    std::ofstream(folder_ / "package", std::ios::binary) << bytes;
+    const std::string file = (folder_ / "package").string();
+    struct Case {
+        const char* name;
+        nlohmann::json extra;
+        CURLcode code;
+        size_t received;
+    };
+    const Case cases[] = {
+        {"whole", nlohmann::json::object(), CURLE_OK, bytes.size()},
+        {"paused half-way", {{"delay_mid_body_ms", 50}}, CURLE_OK, bytes.size()},
+        {"closed half-way", {{"cut_mid_body", true}}, CURLE_PARTIAL_FILE, bytes.size() / 2},
+        {"reset half-way", {{"reset_mid_body", true}}, CURLE_RECV_ERROR, bytes.size() / 2},
+    };
+    for (const auto& c : cases) {
+        nlohmann::json spec = {{"path", "/updater/package"}, {"file", file}};
+        spec.update(c.extra);
+        ASSERT_EQ(send("POST", url("/__loopback/answer"), spec.dump()).status, 200) << c.name;
+        auto [code, body] = fetch(url("/updater/package"));
+        EXPECT_EQ(code, c.code) << c.name;
+        // A reset may drop some of what was sent before it; never more than the first half arrives.
+        if (c.code == CURLE_RECV_ERROR)
+            EXPECT_LE(body.size(), c.received) << c.name;
+        else
+            EXPECT_EQ(body.size(), c.received) << c.name;
+        EXPECT_EQ(body, bytes.substr(0, body.size())) << c.name;
+    }
+    Reply missing = send("POST", url("/__loopback/answer"),
+                         nlohmann::json{{"path", "/updater/package"}, {"file", file + ".missing"}}.dump());
+    EXPECT_EQ(missing.status, 400);
+}
+
 }  // namespace
 }  // namespace qorvel::test

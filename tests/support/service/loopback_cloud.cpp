@@ -108,12 +108,25 @@ ScriptedAnswer answer_from(const nlohmann::json& spec) {
     const auto body = spec.find("body");
     bool text = body != spec.end() && body->is_string();
     if (body != spec.end()) answer.body = text ? body->get<std::string>() : dump(*body);
-    std::string type = spec.value("content_type", text ? "text/plain" : "application/json");
+    // "file": the bytes of a file of this machine as the body (a program file, which no JSON
+    // text can carry), read once, now.
+    const bool from_file = spec.contains("file");
+    if (from_file) answer.body = ScriptedAnswer::file(spec.at("file").get<std::string>(), "").body;
+    std::string type = spec.value("content_type", text ? "text/plain"
+                                                       : (from_file ? "application/octet-stream" : "application/json"));
     answer.headers.emplace_back("Content-Type", type);
     if (auto headers = spec.find("headers"); headers != spec.end() && headers->is_object())
         for (const auto& [name, value] : headers->items()) answer.headers.emplace_back(name, value.get<std::string>());
     answer.delay_before_headers = std::chrono::milliseconds(spec.value("delay_ms", 0));
     answer.reset_before_headers = spec.value("reset", false);
+    // The first half of the body, then a pause or a cut (a TCP reset) before the rest.
+    answer.delay_mid_body = std::chrono::milliseconds(spec.value("delay_mid_body_ms", 0));
+    answer.reset_mid_body = spec.value("reset_mid_body", false);
+    // The whole length announced, the first half sent, the connection closed.
+    if (spec.value("cut_mid_body", false)) {
+        answer.declared_length = answer.body.size();
+        answer.body.resize(answer.body.size() / 2);
+    }
     return answer;
 }
 
@@ -331,11 +344,20 @@ ScriptedAnswer LoopbackCloud::control(const RecordedRequest& request) {
     }
     if (what == "answer") {
         // {"path": "/functions/v1/contact"} or {"operation": "search"}, then the answer; "once"
-        // (default true) queues it, false makes it the standing answer.
+        // (default true) queues it, false makes it the standing answer. The answer: "status",
+        // "body" (a text, or JSON), "file" (a file's bytes as the body), "content_type",
+        // "headers", "delay_ms" (before the headers), "reset" (a TCP reset instead of an
+        // answer), "delay_mid_body_ms" and "reset_mid_body" (after the first half of the body), "cut_mid_body"
+        // (the connection closed after the first half).
         std::string key = body.contains("operation") ? "quick-action:" + body.value("operation", "")
                                                      : body.value("path", "");
         if (key.empty() || key == "quick-action:") return json_answer(400, {{"error", "path or operation needed"}});
-        ScriptedAnswer answer = answer_from(body);
+        ScriptedAnswer answer;
+        try {
+            answer = answer_from(body);
+        } catch (const std::exception& e) {  // an unreadable "file", a value of the wrong kind
+            return json_answer(400, {{"error", e.what()}});
+        }
         std::lock_guard lock(mutex_);
         if (body.value("once", true))
             once_[key].push_back(std::move(answer));
