@@ -12,7 +12,8 @@ export default defineConfig({
     include: [
       "react", "react-dom", "react-dom/client", "react/jsx-dev-runtime", "zustand", "lucide-react",
       "zustand/react/shallow", "@dnd-kit/core", "@dnd-kit/sortable", "@dnd-kit/utilities", "motion/react",
-      "fflate", "pdf-lib", "pdfjs-dist/legacy/build/pdf.mjs",
+      "fflate", "pdf-lib", "@pdf-lib/fontkit", "pdfjs-dist/legacy/build/pdf.mjs", "konva", "react-konva",
+      "@supabase/supabase-js",
     ],
   },
   test: {
