@@ -69,6 +69,18 @@ describe("box look", () => {
     await vi.waitFor(() => expect(h.box("text")).toBeNull());
   });
 
+  it("keeps each box on its own item through edits, reorders and deletes", async () => {
+    const h = await drawBoxes([item("a", { text: "A" }), item("b", { text: "B" }), item("c", { text: "C" })]);
+    const seen = () => [...h.root.querySelectorAll<HTMLElement>("[data-item-id]")].map((el) => [el.dataset.itemId, el.textContent, el.style.zIndex]);
+    await settle(() => h.store.getState().setItems((l) => l.map((e) => (e.id === "b" ? { ...e, text: "B2" } : e))));
+    expect(seen()).toEqual([["a", "A", "10"], ["b", "B2", "11"], ["c", "C", "12"]]);
+    await settle(() => h.store.getState().setItems((l) => [l[2]!, l[0]!, { ...l[1]!, text: "B3" }]));
+    expect(seen()).toEqual([["c", "C", "10"], ["a", "A", "11"], ["b", "B3", "12"]]);
+    await settle(() => h.store.getState().setItems((l) => l.filter((e) => e.id !== "c").map((e) => ({ ...e, text: e.text + "!" }))));
+    await vi.waitFor(() => expect(h.root.querySelectorAll(".qorvel-box-out")).toHaveLength(0));
+    expect(seen()).toEqual([["a", "A!", "10"], ["b", "B3!", "11"]]);
+  });
+
   it("paints the handles from shared bitmaps with the right colours", async () => {
     const bitmaps = boxBitmaps(1)!;
     const pixel = async (url: string, x: number, y: number) => {

@@ -491,7 +491,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
   );
 }
 
-/** The boxes of the shown page, following that page's items. */
+/** The boxes of the shown page. */
 function PageBoxes(props: {
   pageId: string;
   scale: number;
@@ -500,15 +500,16 @@ function PageBoxes(props: {
   onStartBand(clientX: number, clientY: number): void;
 }) {
   const { pageId, editingId, onEditOpened } = props;
-  const items = useAppStore((state) => state.pageItemsMap[pageId] ?? NO_ITEMS);
   // The box just drawn opens for typing; the request is dropped shortly after the box is shown.
-  const editShown = editingId !== null && items.some((item) => item.id === editingId);
+  const editShown = useAppStore(
+    (state) => editingId !== null && (state.pageItemsMap[pageId] ?? NO_ITEMS).some((item) => item.id === editingId),
+  );
   useEffect(() => {
     if (!editShown) return;
     const timer = setTimeout(onEditOpened, EDIT_OPEN_MS);
     return () => clearTimeout(timer);
   }, [editShown, onEditOpened]);
-  return <ItemBoxes pageId={pageId} items={items} scale={props.scale} editingId={editingId} onStartBand={props.onStartBand} />;
+  return <ItemBoxes pageId={pageId} scale={props.scale} editingId={editingId} onStartBand={props.onStartBand} />;
 }
 
 /** The viewer in the frame's centre while the viewer mode is "single"; the page grid has it otherwise. */
