@@ -9,7 +9,7 @@ import { useShallow } from "zustand/react/shallow";
 import { useAppStore, useAppStoreApi, type AppState, type AppStore } from "../../shell/store";
 import type { PageItem } from "../records";
 import { ItemOverlay, boxLook, type ItemOverlayProps } from "./ItemOverlay";
-import { placeElements, type BoxElements } from "./boxPlace";
+import { placeElements, type BoxElements, type BoxPart } from "./boxPlace";
 import { applyPatch, withoutItem, type ItemPatch } from "./patchRules";
 
 export interface ItemLayerProps {
@@ -123,16 +123,19 @@ export function ItemLayer({ pageId, scale, editingId = null, onStartBand }: Item
   const dragged = useRef(new Set<string>());
   const scaleNow = useRef(scale);
   scaleNow.current = scale;
-  const onElement = useCallback((id: string, part: keyof BoxElements, element: HTMLElement | null) => {
+  const onElement = useCallback((id: string, part: BoxPart, element: HTMLElement | null) => {
     const map = elements.current;
     const entry = map.get(id) ?? {};
     entry[part] = element;
     if (entry.box || entry.handles || entry.toolbar) map.set(id, entry);
     else map.delete(id);
   }, []);
-  const place = useCallback((item: PageItem) => {
+  const place = useCallback((item: PageItem, last = false) => {
     const entry = elements.current.get(item.id);
-    if (entry) placeElements(entry, item, scaleNow.current);
+    if (!entry) return;
+    // Renders write these elements too: a drag's first write and its last are whole ones.
+    placeElements(entry, item, scaleNow.current, last || !dragged.current.has(item.id));
+    if (last) entry.written = undefined;
   }, []);
   const layer = useRef<HTMLDivElement>(null);
   const onDragShow = useCallback(
@@ -143,10 +146,11 @@ export function ItemLayer({ pageId, scale, editingId = null, onStartBand }: Item
       for (let i = 0; i < after.length; i++) {
         const item = after[i]!;
         if (item !== before[i]) {
+          place(item);
           moved.add(item.id);
-          place(item);
-        } else if (moved.delete(item.id)) {
-          place(item);
+        } else if (moved.has(item.id)) {
+          place(item, true);
+          moved.delete(item.id);
         }
       }
       // A moving group is drawn without its glow and with plain handles: the engine repaints
@@ -160,7 +164,7 @@ export function ItemLayer({ pageId, scale, editingId = null, onStartBand }: Item
       // Boxes go back to their items; the change, if any, moves them on with its render.
       const moved = dragged.current;
       if (moved.size > 0) {
-        for (const item of itemsOf(store.getState(), pageId)) if (moved.has(item.id)) place(item);
+        for (const item of itemsOf(store.getState(), pageId)) if (moved.has(item.id)) place(item, true);
         moved.clear();
       }
       layer.current?.classList.remove(GROUP_MOVING_CLASS);

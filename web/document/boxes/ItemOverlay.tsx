@@ -6,7 +6,7 @@ import { memo, useCallback, useEffect, useRef, useState, type CSSProperties, typ
 import { useTx } from "../../shell/I18nContext";
 import type { PageItem } from "../records";
 import { ensureBoxSheet, GLOW_BLUR, GLOW_CLASS, GLOW_SLICE, HANDLE_REACH } from "./boxPaint";
-import { boxPlace, toolbarTop, translate, type BoxElements } from "./boxPlace";
+import { boxPlace, toolbarTop, translate, type BoxPart } from "./boxPlace";
 import { dragPatch, type BoxRect, type DragKind, type HandleKind, type ItemPatch } from "./patchRules";
 import { ItemToolbar } from "./ItemToolbar";
 import { HandleFrame } from "./HandleFrame";
@@ -25,7 +25,7 @@ export interface ItemOverlayProps {
   /** Ends the drag shown by onDragShow: `patch` becomes a change, or nothing changes when null. */
   onDragEnd(id: string, patch: ItemPatch | null): void;
   /** Hands the layer this box's elements (null when one goes). */
-  onElement(id: string, part: keyof BoxElements, element: HTMLElement | null): void;
+  onElement(id: string, part: BoxPart, element: HTMLElement | null): void;
   onDelete(id: string): void;
   onSelect(id: string, additive: boolean): void;
   /** Starts the viewer's additive selection band at a window position. */
