@@ -188,7 +188,8 @@ check("the log has the start and the result line with the V2 tag",
       lines()[-2:][0] == "🌐 박스+번역 시작 (한국어)" and lines()[-1].endswith("s · 2 entries · V2"), lines()[-2:])
 shot("translate-png-boxes")
 
-# Retype one box, then undo.
+# Retype one box, then undo. The drawn boxes are the last undo entry once its merge window closed.
+wait_for("var h = window.__qorvelStore.getState().itemHistory; return Date.now() - h.lastPush.at >= 500;")
 bx, by, bw, bh = sync("var r = document.querySelector('[data-item-id]').getBoundingClientRect(); return [r.left, r.top, r.width, r.height];")
 webdriver.pointer(s, [("move", bx + bw / 2, by + bh / 2), ("down",), ("up",), ("pause", 60), ("down",), ("up",)])
 if wait_for("return document.activeElement && document.activeElement.tagName === 'TEXTAREA';"):
