@@ -5,7 +5,9 @@
 #     once per frame (median and 95th percentile) and the script time of each move;
 #   - the same pointer moves over the same page without boxes: the floor of the engine's own frame;
 #   - N plain rectangles moved alike over the same area: the cost of repainting that much of the page;
-#   - typing 200 characters into one box among the N, and into the same box alone: script per key.
+#   - typing 200 characters into one box among the N, and into the same box alone: script per key,
+#     in the search tab and again with the translate tab's list of extracted items open.
+# A drag shows by direct style writes; its frames are the engine's paint of the boxes it carries.
 # Usage: QORVEL_BINARY_DIR=build-folder bash bench/text_boxes.sh [boxes]
 source "$(dirname "$0")/../tests/e2e/shell_lib.bash"
 BOXES="${1:-300}"
@@ -166,11 +168,20 @@ key();""")
 
 figures["typing_among_all"] = typing(boxes)
 figures["typing_alone"] = typing(1)
+# The same with the translate tab open, whose list of extracted items shows every box's text.
+sync("var s = window.__qorvelStore.getState(); s.setMode('translate');"
+     " window.__qorvelStore.setState({ translateOptions: Object.assign({}, s.translateOptions, { extractTranslate: true }) }); return true;")
+figures["typing_among_all_with_list"] = typing(boxes)
+figures["typing_alone_with_list"] = typing(1)
+sync("window.__qorvelStore.getState().setMode('search'); return true;")
 figures["ratios"] = {
     "group_drag_frame_median_vs_empty": figures["group_drag"]["frame"]["median"] / max(1e-9, figures["empty_page_drag"]["frame"]["median"]),
     "group_drag_frame_p95_vs_empty": figures["group_drag"]["frame"]["p95"] / max(1e-9, figures["empty_page_drag"]["frame"]["p95"]),
     "plain_rectangles_median_vs_empty": figures["plain_rectangles"]["frame"]["median"] / max(1e-9, figures["empty_page_drag"]["frame"]["median"]),
     "typing_among_all_vs_alone": figures["typing_among_all"]["script_per_key"]["median"] / max(1e-9, figures["typing_alone"]["script_per_key"]["median"]),
+    # the engine's clock has whole milliseconds: the means tell typing costs apart
+    "typing_among_all_vs_alone_mean": figures["typing_among_all"]["script_per_key"]["mean"] / max(1e-9, figures["typing_alone"]["script_per_key"]["mean"]),
+    "typing_with_list_among_all_vs_alone_mean": figures["typing_among_all_with_list"]["script_per_key"]["mean"] / max(1e-9, figures["typing_alone_with_list"]["script_per_key"]["mean"]),
 }
 figures["uptime"] = subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip()
 print(json.dumps(figures, indent=2))

@@ -189,6 +189,31 @@ check("Ctrl+Z went back through the retyping, the resize and the move to the box
       and any(g and g[4] == "Hello 박스" and (g[0], g[1]) == (start["x"], start["y"]) for g in geometry), geometry)
 shot("boxes-undone")
 
+# The boxes' own texts in each interface language: an empty box's placeholder and tooltip, and the
+# toolbar of the only selected box.
+sync("""window.__qorvelStore.getState().setItems([
+  { id: 'lang-empty', x: 60, y: 120, w: 160, h: 40, original: '', translated: '', text: '', visible: true, fontSize: 14, selected: false },
+  { id: 'lang-text', x: 60, y: 260, w: 200, h: 50, original: 'x', translated: 'x', text: '글씨 テキスト', visible: true, fontSize: 14, selected: true }]);
+return true;""")
+LANGS = [
+    ("KO", "(클릭하여 입력)", "드래그: 이동 · 더블클릭: 텍스트 편집",
+     ["폰트 작게", "현재 폰트 크기", "폰트 크게", "텍스트 편집", "박스 숨기기 (외곽선만)", "이 박스 삭제"]),
+    ("EN", "(click to type)", "Drag: move · Dbl-click: edit",
+     ["Smaller font", "Current font size", "Larger font", "Edit text", "Hide box (outline only)", "Delete this box"]),
+    ("JP", "(クリックして入力)", "ドラッグ: 移動 · ダブルクリック: テキスト編集",
+     ["フォント縮小", "現在のフォントサイズ", "フォント拡大", "テキスト編集", "ボックスを隠す (外枠のみ)", "このボックスを削除"]),
+]
+LANG_SEEN = """var e = document.querySelector('[data-item-id=lang-empty]'), bar = document.querySelector('[data-item-toolbar=lang-text]');
+if (!e || !bar) return null;
+return { placeholder: e.textContent, tooltip: e.title,
+         tools: Array.prototype.map.call(bar.querySelectorAll('[title]'), function (b) { return b.title; }) };"""
+for lang, placeholder, tooltip, tools in LANGS:
+    sync("window.__qorvelStore.getState().setUiLang(arguments[0]); return true;", lang)
+    seen = wait_for("var seen = (function () {" + LANG_SEEN + "})(); return seen && seen.placeholder === arguments[0] && seen;".replace("arguments[0]", repr(placeholder)))
+    check("in %s the empty box, its tooltip and the toolbar speak the language" % lang,
+          bool(seen) and seen["placeholder"] == placeholder and seen["tooltip"] == tooltip and seen["tools"] == tools, seen)
+    shot("boxes-lang-" + lang.lower())
+
 call("DELETE", s)
 raise SystemExit(1 if failures else 0)
 PY

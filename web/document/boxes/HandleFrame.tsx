@@ -1,7 +1,8 @@
 // The eight resize handles of a selected box. Their look is one element carrying the shared
 // bitmaps (through a class of the page's sheet); over it lie eight transparent places with the
 // handles' sizes, pointer shapes and presses. Inline styles hold only what moves.
-import { memo, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent } from "react";
+import { memo, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type Ref } from "react";
+import { translate } from "./boxPlace";
 import { useTx } from "../../shell/I18nContext";
 import { HANDLE_PLACES, HANDLES_CLASS } from "./boxPaint";
 import type { HandleKind } from "./patchRules";
@@ -35,14 +36,17 @@ export function HandleFrame(props: {
   height: number;
   /** The shared bitmaps are in the page's sheet; without them each place draws its own handle. */
   painted: boolean;
+  /** The frame's element, for a drag that moves it without a render. */
+  frameRef?: Ref<HTMLDivElement>;
   onPress: PressHandle;
   onMouseDown(e: ReactMouseEvent): void;
 }) {
   return (
     <div
+      ref={props.frameRef}
       data-handles=""
       className={`qorvel-handles ${props.painted ? HANDLES_CLASS : "qorvel-handles-plain"}`}
-      style={{ transform: `translate(${props.left}px, ${props.top}px)`, width: props.width, height: props.height }}
+      style={{ transform: translate(props.left, props.top), width: `${props.width}px`, height: `${props.height}px` }}
     >
       <HandlePlaces onPress={props.onPress} onMouseDown={props.onMouseDown} />
     </div>

@@ -3,13 +3,20 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { userEvent } from "vitest/browser";
 import { settle, unmountAll } from "../../testing/render";
 import { boxBitmaps } from "./boxPaint";
-import { drawBoxes } from "./testing/harness";
+import { drawBoxes, type Harness } from "./testing/harness";
 import { item, selectedIds } from "./testing/items";
 import { drag, offset, path, pointOf, release } from "./testing/pointer";
 
 afterEach(unmountAll);
 
 const rgba = (css: string) => css.replace(/\s/g, "");
+
+/** Where an element shows on the stage: left, top, width, height in display pixels. */
+function shownRect(h: Harness, element: Element): number[] {
+  const stage = h.root.querySelector("[data-stage]")!.getBoundingClientRect();
+  const r = element.getBoundingClientRect();
+  return [r.left - stage.left, r.top - stage.top, r.width, r.height].map((v) => Math.round(v * 100) / 100);
+}
 
 describe("box look", () => {
   it.each([
@@ -60,6 +67,18 @@ describe("box look", () => {
     expect(rgba(getComputedStyle(h.box("text")!.querySelector("span")!.parentElement!).color)).toBe("rgba(17,17,17,0.4)");
     await settle(() => h.store.getState().setItems((l) => l.map((e) => (e.id === "text" ? { ...e, visible: false } : e))));
     await vi.waitFor(() => expect(h.box("text")).toBeNull());
+  });
+
+  it("keeps each box on its own item through edits, reorders and deletes", async () => {
+    const h = await drawBoxes([item("a", { text: "A" }), item("b", { text: "B" }), item("c", { text: "C" })]);
+    const seen = () => [...h.root.querySelectorAll<HTMLElement>("[data-item-id]")].map((el) => [el.dataset.itemId, el.textContent, el.style.zIndex]);
+    await settle(() => h.store.getState().setItems((l) => l.map((e) => (e.id === "b" ? { ...e, text: "B2" } : e))));
+    expect(seen()).toEqual([["a", "A", "10"], ["b", "B2", "11"], ["c", "C", "12"]]);
+    await settle(() => h.store.getState().setItems((l) => [l[2]!, l[0]!, { ...l[1]!, text: "B3" }]));
+    expect(seen()).toEqual([["c", "C", "10"], ["a", "A", "11"], ["b", "B3", "12"]]);
+    await settle(() => h.store.getState().setItems((l) => l.filter((e) => e.id !== "c").map((e) => ({ ...e, text: e.text + "!" }))));
+    await vi.waitFor(() => expect(h.root.querySelectorAll(".qorvel-box-out")).toHaveLength(0));
+    expect(seen()).toEqual([["a", "A!", "10"], ["b", "B3!", "11"]]);
   });
 
   it("paints the handles from shared bitmaps with the right colours", async () => {
@@ -238,10 +257,16 @@ describe("drags", () => {
     window.addEventListener("keydown", beneath);
     try {
       const se = h.root.querySelector<HTMLElement>('[data-handle="se"]')!;
+      const before = h.items();
       await drag(se, pointOf(se), path(pointOf(se), 30, 20), { release: false });
-      expect(h.items()[0]).toMatchObject({ w: 130, h: 70 });
+      // shown resized, with its handles, while the items wait for the drag's end
+      expect(shownRect(h, h.box("a")!)).toEqual([100, 100, 130, 70]);
+      expect(shownRect(h, h.root.querySelector("[data-handles]")!)).toEqual([95, 95, 140, 80]);
+      expect(h.items()).toBe(before);
       await userEvent.keyboard("{Escape}");
-      expect(h.items()[0]).toMatchObject({ x: 100, y: 100, w: 100, h: 50, selected: true });
+      expect(h.items()).toBe(before);
+      expect(shownRect(h, h.box("a")!)).toEqual([100, 100, 100, 50]);
+      expect(shownRect(h, h.root.querySelector("[data-handles]")!)).toEqual([95, 95, 110, 60]);
       expect(beneath).not.toHaveBeenCalled();
       // later moves of that press no longer follow
       await act(async () => {
@@ -254,13 +279,66 @@ describe("drags", () => {
     }
   });
 
-  it("puts a moved group back together on Escape", async () => {
+  it("puts a moved group back together on Escape, leaving no undo step", async () => {
     const h = await drawBoxes([item("a", { x: 50, y: 50, selected: true }), item("b", { x: 300, y: 50, selected: true })]);
     const from = pointOf(h.box("a")!);
     await drag(h.box("a")!, from, path(from, 60, 30), { release: false });
+    expect(shownRect(h, h.box("b")!).slice(0, 2)).toEqual([360, 80]);
     await userEvent.keyboard("{Escape}");
     await release(offset(from, 60, 30));
     expect(h.items().map(({ x, y }) => [x, y])).toEqual([[50, 50], [300, 50]]);
+    expect(["a", "b"].map((id) => shownRect(h, h.box(id)!).slice(0, 2))).toEqual([[50, 50], [300, 50]]);
+    expect(h.store.getState().undoItems()).toBe(false);
+  });
+
+  it("shows a group drag live and makes it one change at the release", async () => {
+    const h = await drawBoxes([
+      item("a", { x: 50, y: 50, w: 100, h: 40, selected: true }),
+      item("b", { x: 300, y: 50, w: 40, h: 30, selected: true }),
+      item("c", { x: 300, y: 300, w: 60, h: 20 }),
+    ]);
+    const start = h.items();
+    const from = pointOf(h.box("a")!);
+    // a drag slower than the undo merge window still leaves one step
+    await drag(h.box("a")!, from, path(from, 20, -5), { release: false });
+    h.clock.now += 2000;
+    await act(async () => {
+      document.dispatchEvent(new PointerEvent("pointermove", { clientX: from.x + 30, clientY: from.y + 10, pointerId: 1, bubbles: true }));
+    });
+    expect(h.items()).toBe(start);
+    expect(["a", "b", "c"].map((id) => shownRect(h, h.box(id)!))).toEqual([
+      [80, 60, 100, 40],
+      [330, 60, 40, 30],
+      [300, 300, 60, 20],
+    ]);
+    expect(h.root.querySelectorAll("[data-handles]")).toHaveLength(2);
+    // a moving group is drawn without its glow, and gets it back when it stands
+    const glow = () => getComputedStyle(h.box("a")!.querySelector(".qorvel-glow")!).display;
+    expect(glow()).toBe("none");
+    for (const frame of h.root.querySelectorAll("[data-handles]")) {
+      const [x, y] = shownRect(h, frame);
+      expect([[75, 55], [325, 55]]).toContainEqual([x, y]);
+    }
+    await release(offset(from, 30, 10));
+    expect(h.items().map(({ x, y }) => [x, y])).toEqual([[80, 60], [330, 60], [300, 300]]);
+    expect(shownRect(h, h.box("b")!)).toEqual([330, 60, 40, 30]);
+    expect(glow()).not.toBe("none");
+    h.clock.now += 2000;
+    expect(h.store.getState().undoItems()).toBe(true);
+    expect(h.items()).toBe(start);
+    expect(h.store.getState().undoItems()).toBe(false);
+  });
+
+  it("carries the toolbar with a single box's drag", async () => {
+    const h = await drawBoxes([item("a", { x: 50, y: 100, selected: true })], { lang: "EN" });
+    const bar = () => h.root.querySelector<HTMLElement>("[role=toolbar]")!;
+    const from = pointOf(h.box("a")!);
+    await drag(h.box("a")!, from, path(from, 40, -70), { release: false });
+    // near the page's top the bar goes below the box
+    expect(shownRect(h, bar()).slice(0, 2)).toEqual([90, 30 + 40 + 6]);
+    await release(offset(from, 40, -70));
+    expect(h.items()[0]).toMatchObject({ x: 90, y: 30 });
+    expect(shownRect(h, bar()).slice(0, 2)).toEqual([90, 76]);
   });
 
   it("ends a drag when the window loses the pointer", async () => {

@@ -1,11 +1,13 @@
 // One text box laid over the page: its look, its editing field, its toolbar, its handles and its
 // drags. It keeps only what lives while it is shown (editing, the drag); every change of the item
-// goes out through the actions it is given.
+// goes out through the actions it is given. A drag is shown live through the layer (which moves
+// the elements of every box it carries along) and becomes one patch when it ends.
 import { memo, useCallback, useEffect, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from "react";
 import { useTx } from "../../shell/I18nContext";
 import type { PageItem } from "../records";
 import { ensureBoxSheet, GLOW_BLUR, GLOW_CLASS, GLOW_SLICE, HANDLE_REACH } from "./boxPaint";
-import { dragPatch, restorePatch, type BoxRect, type DragKind, type HandleKind, type ItemPatch } from "./patchRules";
+import { boxPlace, toolbarTop, translate, type BoxPart } from "./boxPlace";
+import { dragPatch, type BoxRect, type DragKind, type HandleKind, type ItemPatch } from "./patchRules";
 import { ItemToolbar } from "./ItemToolbar";
 import { HandleFrame } from "./HandleFrame";
 import { boxTexts } from "./texts";
@@ -18,6 +20,12 @@ export interface ItemOverlayProps {
   /** Place in the page's list: the stacking order. */
   index: number;
   onPatch(id: string, patch: ItemPatch): void;
+  /** Shows box `id` (and the group it carries) as `patch` would leave it, changing nothing yet. */
+  onDragShow(id: string, patch: ItemPatch): void;
+  /** Ends the drag shown by onDragShow: `patch` becomes a change, or nothing changes when null. */
+  onDragEnd(id: string, patch: ItemPatch | null): void;
+  /** Hands the layer this box's elements (null when one goes). */
+  onElement(id: string, part: BoxPart, element: HTMLElement | null): void;
   onDelete(id: string): void;
   onSelect(id: string, additive: boolean): void;
   /** Starts the viewer's additive selection band at a window position. */
@@ -73,13 +81,14 @@ export function boxLook(
   const empty = item.text === "";
   const border = item.selected ? `2px solid ${CYAN_BORDER}` : fromPdfText ? "none" : "1px solid rgba(0,0,0,0.08)";
   const font: CSSProperties = { fontSize: `${item.fontSize * scale}px`, lineHeight: 1.1, fontWeight: 600, fontFamily: BOX_FONTS };
+  const place = boxPlace(item, scale);
   const boxStyle: CSSProperties = {
     position: "absolute",
     left: 0,
     top: 0,
-    transform: `translate(${item.x * scale}px, ${item.y * scale}px)`,
-    width: item.w * scale,
-    height: item.h * scale,
+    transform: translate(place.left, place.top),
+    width: `${place.width}px`,
+    height: `${place.height}px`,
     boxSizing: "border-box",
     zIndex: item.selected ? 1000 : 10 + index,
     border,
@@ -115,6 +124,11 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
   const pressRef = useRef(press);
   pressRef.current = press;
   const pressHandle = useCallback((e: ReactPointerEvent<Element>, kind: HandleKind) => pressRef.current(e, kind), []);
+  const { onElement } = props;
+  const id = item.id;
+  const boxRef = useCallback((element: HTMLElement | null) => onElement(id, "box", element), [onElement, id]);
+  const handlesRef = useCallback((element: HTMLElement | null) => onElement(id, "handles", element), [onElement, id]);
+  const toolbarRef = useCallback((element: HTMLElement | null) => onElement(id, "toolbar", element), [onElement, id]);
 
   useEffect(() => {
     if (openInEdit) setEditing(true);
@@ -129,6 +143,8 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
     onMove: (e: PointerEvent) => void,
     onUp: (e: PointerEvent) => void,
     onEscape: (() => void) | null,
+    /** The press ends otherwise: a cancelled pointer, a lost window, the box leaving. */
+    onLost: (() => void) | null = null,
   ) {
     endPress.current?.();
     try {
@@ -145,7 +161,7 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
       onUp(e);
     };
     const cancel = (e: PointerEvent) => {
-      if (e.pointerId === pointerId) stop();
+      if (e.pointerId === pointerId) lost();
     };
     const key = (e: KeyboardEvent) => {
       if (e.key !== "Escape" || onEscape === null) return;
@@ -154,25 +170,29 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
       stop();
       onEscape();
     };
+    const lost = () => {
+      stop();
+      onLost?.();
+    };
     const stop = () => {
       window.removeEventListener("pointermove", move);
       window.removeEventListener("pointerup", up);
       window.removeEventListener("pointercancel", cancel);
       window.removeEventListener("keydown", key, true);
-      window.removeEventListener("blur", stop);
+      window.removeEventListener("blur", lost);
       try {
         if (element.hasPointerCapture(pointerId)) element.releasePointerCapture(pointerId);
       } catch {
         // nothing to release
       }
-      if (endPress.current === stop) endPress.current = null;
+      if (endPress.current === lost) endPress.current = null;
     };
     window.addEventListener("pointermove", move);
     window.addEventListener("pointerup", up);
     window.addEventListener("pointercancel", cancel);
     window.addEventListener("keydown", key, true);
-    window.addEventListener("blur", stop);
-    endPress.current = stop;
+    window.addEventListener("blur", lost);
+    endPress.current = lost;
   }
 
   function press(e: ReactPointerEvent<Element>, kind: DragKind) {
@@ -207,32 +227,35 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
       return;
     }
 
+    // The drag is shown live and changes the items once, when it ends: by its release, a lost
+    // pointer or window, or the box leaving the viewer. Escape after it moved changes nothing:
+    // the boxes stand where they stood at the press.
     const drag: Drag = { kind, pointerX, pointerY, start: { x: at.x, y: at.y, w: at.w, h: at.h }, moved: false, shift: e.shiftKey };
+    let shown: ItemPatch | null = null;
     follow(
       e.currentTarget,
       e.pointerId,
       (m) => {
-        const { scale: s, onPatch } = latest.current;
+        const { scale: s, onDragShow } = latest.current;
         const dx = (m.clientX - drag.pointerX) / s;
         const dy = (m.clientY - drag.pointerY) / s;
         if (Math.abs(dx) > MOVE_TRAVEL || Math.abs(dy) > MOVE_TRAVEL) drag.moved = true;
-        onPatch(id, dragPatch(drag.kind, drag.start, dx, dy));
+        shown = dragPatch(drag.kind, drag.start, dx, dy);
+        onDragShow(id, shown);
       },
       () => {
+        latest.current.onDragEnd(id, shown);
         if (drag.kind === "move" && !drag.moved) latest.current.onSelect(id, drag.shift);
       },
-      () => {
-        if (drag.moved) latest.current.onPatch(id, restorePatch(drag.kind, drag.start));
-      },
+      () => latest.current.onDragEnd(id, drag.moved ? null : shown),
+      () => latest.current.onDragEnd(id, shown),
     );
   }
 
   if (!item.visible) return null;
 
-  const left = item.x * scale;
-  const top = item.y * scale;
-  const width = item.w * scale;
-  const height = item.h * scale;
+  const place = boxPlace(item, scale);
+  const { left, top, width, height } = place;
   const painted = item.selected && ensureBoxSheet();
   const bitmapGlow = painted && width >= GLOW_BITMAP_MIN && height >= GLOW_BITMAP_MIN;
   const { boxStyle, textStyle, font, label } = boxLook(item, scale, index, boxOpacity, textOpacity, !bitmapGlow);
@@ -243,6 +266,7 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
     <>
       <div
         className="qorvel-box-in"
+        ref={boxRef}
         data-item-id={item.id}
         data-selected={item.selected ? "true" : undefined}
         title={boxTexts.tooltip(tx, extractOnly)}
@@ -279,6 +303,7 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
           width={width + 2 * HANDLE_REACH}
           height={height + 2 * HANDLE_REACH}
           painted={painted}
+          frameRef={handlesRef}
           onPress={pressHandle}
           onMouseDown={stopUnlessPan}
         />
@@ -287,7 +312,8 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
         <ItemToolbar
           item={item}
           left={left}
-          top={top < 36 ? top + height + 6 : top - 32}
+          top={toolbarTop(place)}
+          barRef={toolbarRef}
           onPatch={(patch) => latest.current.onPatch(item.id, patch)}
           onDelete={() => latest.current.onDelete(item.id)}
           onEdit={() => setEditing(true)}

@@ -1,6 +1,7 @@
 // The small bar over the only selected box: font size, edit, hide and delete.
 import { EyeOff, Minus, Pencil, Plus, Trash2 } from "lucide-react";
-import type { ReactNode, SyntheticEvent } from "react";
+import type { ReactNode, Ref, SyntheticEvent } from "react";
+import { translate } from "./boxPlace";
 import { useTx } from "../../shell/I18nContext";
 import type { PageItem } from "../records";
 import { MAX_FONT_SIZE, MIN_FONT_SIZE } from "./listRules";
@@ -32,6 +33,8 @@ export function ItemToolbar(props: {
   item: PageItem;
   left: number;
   top: number;
+  /** The bar's element, for a drag that moves it without a render. */
+  barRef?: Ref<HTMLDivElement>;
   onPatch(patch: ItemPatch): void;
   onDelete(): void;
   onEdit(): void;
@@ -40,6 +43,7 @@ export function ItemToolbar(props: {
   const { item } = props;
   return (
     <div
+      ref={props.barRef}
       role="toolbar"
       data-item-toolbar={item.id}
       className="flex items-center gap-0.5 rounded-md border border-cyan-400/40 bg-slate-900/95 px-1 py-0.5 shadow-lg"
@@ -47,7 +51,7 @@ export function ItemToolbar(props: {
         position: "absolute",
         left: 0,
         top: 0,
-        transform: `translate(${props.left}px, ${props.top}px)`,
+        transform: translate(props.left, props.top),
         zIndex: 1002,
         pointerEvents: "auto",
         whiteSpace: "nowrap",

@@ -3,7 +3,6 @@ import {
   applyPatch,
   deselectAll,
   dragPatch,
-  restorePatch,
   selectItem,
   withoutItem,
   withoutSelected,
@@ -49,11 +48,6 @@ describe("drag patches", () => {
       if (kind.includes("n")) expect(bottom(shrunk)).toBe(bottom(box));
       else expect(shrunk.y).toBe(box.y);
     }
-  });
-
-  it("puts a move back by position only and a resize by position and size", () => {
-    expect(restorePatch("move", box)).toEqual({ x: 100, y: 200 });
-    expect(restorePatch("se", box)).toEqual(box);
   });
 });
 
@@ -109,12 +103,6 @@ describe("group rules", () => {
     const none = [item("a"), item("b")];
     expect(deselectAll(none)).toBe(none);
     expect(withoutSelected(none)).toBe(none);
-  });
-
-  it("puts a moved group back together with Escape's patch", () => {
-    const start = three();
-    const moved = applyPatch(start, "a", dragPatch("move", start[0]!, 40, 25));
-    expect(applyPatch(moved, "a", restorePatch("move", start[0]!))).toEqual(start);
   });
 });
 

@@ -122,14 +122,6 @@ export function applyPatch(items: readonly PageItem[], id: string, patch: ItemPa
   return mapItems(items, own);
 }
 
-/**
- * The patch that undoes a drag pressed on Escape: a move puts back the position only, so that the
- * rest of a moved group travels back by the same change; a handle puts back position and size.
- */
-export function restorePatch(kind: DragKind, start: BoxRect): ItemPatch {
-  return kind === "move" ? { x: start.x, y: start.y } : { x: start.x, y: start.y, w: start.w, h: start.h };
-}
-
 /** Without `id`'s box: the box's delete action. */
 export function withoutItem(items: readonly PageItem[], id: string): PageItem[] {
   return items.some((item) => item.id === id) ? items.filter((item) => item.id !== id) : (items as PageItem[]);

@@ -38,6 +38,10 @@ import { ViewerStage } from "./ViewerStage";
 import { ZoomControls } from "./ZoomControls";
 
 const NO_AREAS: readonly Rect[] = [];
+const NO_ITEMS: PageItem[] = [];
+// The viewer itself does not follow the items: only the box layer below does, so that a keystroke
+// in a box renders that layer and not the page, its stage and its controls.
+const ITEMS_NOT_FOLLOWED: Record<string, PageItem[]> = {};
 
 /** How long the click that ends a drag is ignored, and how long a toast shows. */
 const CLICK_IGNORE_MS = 100;
@@ -95,7 +99,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
   const actions = useMemo(() => viewerActions(store), [store]);
 
   const doc = useAppStore(
-    useShallow((s) => ({ pages: s.pages, uploadedFiles: s.uploadedFiles, currentPageId: s.currentPageId, pageItemsMap: s.pageItemsMap })),
+    useShallow((s) => ({ pages: s.pages, uploadedFiles: s.uploadedFiles, currentPageId: s.currentPageId, pageItemsMap: ITEMS_NOT_FOLLOWED })),
   );
   const view = useMemo(() => deriveDocumentView(doc), [doc]);
   const s = useAppStore(
@@ -170,12 +174,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
   const scaleRef = useRef(1);
   scaleRef.current = layout?.scale ?? 1;
 
-  // The box just drawn opens for typing; the request is dropped shortly after the box is shown.
-  useEffect(() => {
-    if (editingId === null || !view.items.some((item) => item.id === editingId)) return;
-    const timer = setTimeout(() => setEditingId(null), EDIT_OPEN_MS);
-    return () => clearTimeout(timer);
-  }, [editingId, view.items]);
+  const editOpened = useCallback(() => setEditingId(null), []);
 
   const toastTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
   const showToast = useCallback((text: string) => {
@@ -393,11 +392,11 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
                 areas={s.partialMode ? s.areas : NO_AREAS}
               />
               {boxesShown && (
-                <ItemBoxes
+                <PageBoxes
                   pageId={view.currentPage!.id}
-                  items={view.items}
                   scale={layout.scale}
                   editingId={editingId}
+                  onEditOpened={editOpened}
                   onStartBand={startBoxBand}
                 />
               )}
@@ -490,6 +489,27 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
       )}
     </div>
   );
+}
+
+/** The boxes of the shown page. */
+function PageBoxes(props: {
+  pageId: string;
+  scale: number;
+  editingId: string | null;
+  onEditOpened(): void;
+  onStartBand(clientX: number, clientY: number): void;
+}) {
+  const { pageId, editingId, onEditOpened } = props;
+  // The box just drawn opens for typing; the request is dropped shortly after the box is shown.
+  const editShown = useAppStore(
+    (state) => editingId !== null && (state.pageItemsMap[pageId] ?? NO_ITEMS).some((item) => item.id === editingId),
+  );
+  useEffect(() => {
+    if (!editShown) return;
+    const timer = setTimeout(onEditOpened, EDIT_OPEN_MS);
+    return () => clearTimeout(timer);
+  }, [editShown, onEditOpened]);
+  return <ItemBoxes pageId={pageId} scale={props.scale} editingId={editingId} onStartBand={props.onStartBand} />;
 }
 
 /** The viewer in the frame's centre while the viewer mode is "single"; the page grid has it otherwise. */

@@ -13,13 +13,10 @@ export function page(id: string): DocPage {
   return { id, fileId: "file-1", pageNumInFile: 1, source: { kind: "image", dataUrl: "" }, width: 800, height: 600 };
 }
 
-const NO_ITEMS: PageItem[] = [];
-
 function Boxes(props: { scale: number; editItemId?: string; onStartBand?(x: number, y: number): void }) {
   const pageId = useAppStore((s) => s.currentPageId);
-  const items = useAppStore((s) => (pageId === null ? NO_ITEMS : (s.pageItemsMap[pageId] ?? NO_ITEMS)));
   if (pageId === null) return null;
-  return <ItemLayer key={pageId} pageId={pageId} items={items} scale={props.scale} editingId={props.editItemId} onStartBand={props.onStartBand} />;
+  return <ItemLayer key={pageId} pageId={pageId} scale={props.scale} editingId={props.editItemId} onStartBand={props.onStartBand} />;
 }
 
 export interface Harness {
