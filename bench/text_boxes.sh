@@ -61,6 +61,8 @@ for _ in range(100):
 
 run("""var done = arguments[arguments.length - 1];
 var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
+// The PDF is handled as images: in text mode the viewer shows the translated PDF in place of the boxes.
+window.__qorvelStore.getState().setPdfProcessMode('image');
 window.__qorvelStore.getState().handleFilesLoaded([new File([bytes], 'bench.pdf', { type: 'application/pdf' })]).then(function () { done(true); });""",
     base64.b64encode(make_pdf(1)).decode())
 wait_for("var c = document.querySelector('[data-item-layer]'); return !!c && c.getBoundingClientRect().width > 100;")

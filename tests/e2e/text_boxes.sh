@@ -116,8 +116,10 @@ check("the viewer shows the first page", bool(stage), stage)
 scale = sync("var s = window.__qorvelStore.getState(); var c = document.querySelector('.konvajs-content').getBoundingClientRect(); return c.width / 595;")
 first_page = sync("return window.__qorvelStore.getState().currentPageId;")
 
-# The box tool of the translate tab: a drag over the page makes a box that opens for typing.
-sync("var s = window.__qorvelStore.getState(); s.setMode('translate'); s.setExtractToolMode('box'); return true;")
+# The box tool of the translate tab: a drag over the page makes a box that opens for typing. The
+# PDF is handled as images: in text mode the viewer shows the translated PDF in place of the boxes
+# once one has text.
+sync("var s = window.__qorvelStore.getState(); s.setPdfProcessMode('image'); s.setMode('translate'); s.setExtractToolMode('box'); return true;")
 left, top = stage[0], stage[1]
 drag(left + 100, top + 120, left + 340, top + 200)
 made = items_when("i.length === 1")

@@ -21,22 +21,24 @@ function Heading({ children }: { children: ReactNode }) {
   return <div className="mb-1.5 flex items-center gap-1 font-mono text-[11px] font-bold text-white/65">{children}</div>;
 }
 
+/**
+ * What the controls need of the current page, as plain values: typing in a box or moving one
+ * changes the page's items but none of these, so the controls do not render for it.
+ */
 function useCurrentPage() {
-  const { pages, uploadedFiles, currentPageId, pageItemsMap } = useAppStore(
-    useShallow((s) => ({ pages: s.pages, uploadedFiles: s.uploadedFiles, currentPageId: s.currentPageId, pageItemsMap: s.pageItemsMap })),
+  return useAppStore(
+    useShallow((s) => {
+      const view = deriveDocumentView(s);
+      const file = s.uploadedFiles.find((f) => f.id === view.activeFileId);
+      return {
+        itemCount: view.items.length,
+        isPdfPage: view.currentPage?.source.kind === "pdf-page",
+        pageIndexInFile: view.pageIndexInFile,
+        pagesInFile: file?.pageCount ?? 0,
+        hasContent: s.pages.length > 0,
+      };
+    }),
   );
-  return useMemo(() => {
-    const view = deriveDocumentView({ pages, uploadedFiles, currentPageId, pageItemsMap });
-    const file = uploadedFiles.find((f) => f.id === view.activeFileId);
-    return {
-      page: view.currentPage,
-      items: view.items,
-      isPdfPage: view.currentPage?.source.kind === "pdf-page",
-      pageIndexInFile: view.pageIndexInFile,
-      pagesInFile: file?.pageCount ?? 0,
-      hasContent: pages.length > 0,
-    };
-  }, [pages, uploadedFiles, currentPageId, pageItemsMap]);
 }
 
 function TargetLanguage({ t }: { t: TabTexts }) {
@@ -222,7 +224,7 @@ function MainAction({ t }: { t: TabTexts }) {
   const usable = pdfTextMode || s.options.makeBoxes || s.options.extractTranslate;
   const suffix = t.pageSuffix(current.pageIndexInFile, current.pagesInFile);
 
-  if (current.items.length === 0) {
+  if (current.itemCount === 0) {
     let label = t.run;
     if (s.translating) label = t.working;
     else if (s.scanOn && !current.hasContent) label = t.translate;
@@ -402,7 +404,7 @@ export function TranslateControls() {
       {partialMode && <PartialBox t={t} />}
       {current.isPdfPage && current.pagesInFile > 1 && <BatchBox t={t} pageCount={current.pagesInFile} />}
       <ExportButtons />
-      {extractTranslate && current.items.length > 0 && (
+      {extractTranslate && current.itemCount > 0 && (
         <PageExtractList toolsAvailable={!(current.isPdfPage && pdfMode === "text")} onItemDoubleClick={handleItemDoubleClick} />
       )}
     </div>
