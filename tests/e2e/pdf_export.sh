@@ -57,14 +57,7 @@ def lines():
     return state("s.chatMessages.filter(function (m) { return m.role === 'system'; }).map(function (m) { return m.content; })")
 
 
-def load(data, name, kind):
-    run("""var done = arguments[arguments.length - 1];
-var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
-window.__loaded = false;
-window.__qorvelStore.getState().handleFilesLoaded([new File([bytes], arguments[1], { type: arguments[2] })])
-  .then(function () { window.__loaded = true; });
-done(true);""", base64.b64encode(data).decode(), name, kind)
-    return wait_for("return window.__loaded")
+load = session.load_file
 
 
 def downloads():

@@ -58,14 +58,7 @@ def script_answer(operation, body, delay_ms=0, once=True):
     loopback.control("answer", {"operation": operation, "body": body, "delay_ms": delay_ms, "once": once})
 
 
-def load(data, name, kind):
-    run("""var done = arguments[arguments.length - 1];
-var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
-window.__loaded = false;
-window.__qorvelStore.getState().handleFilesLoaded([new File([bytes], arguments[1], { type: arguments[2] })])
-  .then(function () { window.__loaded = true; });
-done(true);""", base64.b64encode(data).decode(), name, kind)
-    return wait_for("return window.__loaded")
+load = session.load_file
 
 
 def run_through_setup(current_page_only=True):

@@ -6,6 +6,7 @@ XDG_RUNTIME_DIR) finds no running instance to hand its arguments to. shell_lib.b
 folder on PYTHONPATH.
 """
 import atexit
+import base64
 import json
 import os
 import signal
@@ -208,6 +209,29 @@ class Session:
             self.switch(handle)
         return handle
 
+    def listening(self, seconds=30):
+        """Waits until the driver answers its status; False when it does not within seconds or
+        has exited."""
+        def answers():
+            try:
+                urllib.request.urlopen("http://127.0.0.1:%d/status" % self.port, timeout=5).close()
+                return True
+            except OSError:
+                return self.driver.poll() is not None and "exited"
+
+        return eventually(answers, seconds) is True
+
+    def load_file(self, data, name, kind):
+        """Hands data to the page's store as one loaded file named name of type kind; answers
+        whether the load finished."""
+        self.run("""var done = arguments[arguments.length - 1];
+var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
+window.__loaded = false;
+window.__qorvelStore.getState().handleFilesLoaded([new File([bytes], arguments[1], { type: arguments[2] })])
+  .then(function () { window.__loaded = true; });
+done(true);""", base64.b64encode(data).decode(), name, kind)
+        return self.wait_for("return window.__loaded")
+
     def shot(self, name, folder=None):
         """A screenshot of the whole screen as folder/name.png once the current page has settled
         (SETTLED); folder is $SHOTS by default, and without one nothing is taken."""
@@ -262,34 +286,32 @@ class Session:
             _open.remove(self)
 
 
+def _launch_driver(log, extra_args, program):
+    """Starts WebKitWebDriver on a free port (its output appended to log) and makes it the one
+    that call() talks to; answers its Session, not yet connected to a program."""
+    global BASE
+    port = _free_port()
+    with open(log, "ab") as out:
+        driver = subprocess.Popen(["WebKitWebDriver", "--port=%d" % port] + extra_args, stdout=out, stderr=out)
+    BASE = "http://127.0.0.1:%d" % port
+    os.environ["PORT"] = str(port)
+    session = Session(driver, port, "", program)
+    _open.append(session)
+    return session
+
+
 def attach(target, program, log=None, seconds=None):
     """Connects a driver of our own to a program that is already running and listens for
     automation at `target` ("127.0.0.1:PORT", its WEBKIT_INSPECTOR_SERVER), for example one that
     restarted itself with the environment and arguments of a start(); answers the Session, whose
     close() also ends `program` (its process id). Tries again until `seconds` (START_SECONDS) pass:
     the program may not listen yet."""
-    global BASE
     log = log or os.path.join(os.environ.get("WORK", "/tmp"), "driver.log")
     end = time.monotonic() + (seconds or START_SECONDS)
     last = None
     while time.monotonic() < end:
-        port = _free_port()
-        with open(log, "ab") as out:
-            driver = subprocess.Popen(["WebKitWebDriver", "--port=%d" % port, "--target=%s" % target],
-                                      stdout=out, stderr=out)
-        BASE = "http://127.0.0.1:%d" % port
-        os.environ["PORT"] = str(port)
-        session = Session(driver, port, "", [program])
-        _open.append(session)
-
-        def listening():
-            try:
-                urllib.request.urlopen(BASE + "/status", timeout=5).close()
-                return True
-            except OSError:
-                return driver.poll() is not None and "exited"
-
-        if eventually(listening, 30) is True:
+        session = _launch_driver(log, ["--target=%s" % target], [program])
+        if session.listening():
             try:
                 got = call("POST", "/session", {"capabilities": {}}, timeout=ATTEMPT_SECONDS)
             except OSError as e:
@@ -318,29 +340,15 @@ def start(binary=None, args=("--automation",), log=None, attempt_seconds=None, s
     Each attempt has attempt_seconds (ATTEMPT_SECONDS). An attempt that fails (the driver never
     listens, the program never connects) is ended whole, driver and program, before the next one
     starts; after start_seconds (START_SECONDS) in all, RuntimeError."""
-    global BASE
     binary = binary or os.environ["QORVEL"]
     log = log or os.path.join(os.environ.get("WORK", "/tmp"), "driver.log")
     attempt_seconds = attempt_seconds or ATTEMPT_SECONDS
     end = time.monotonic() + (start_seconds or START_SECONDS)
     last = None
     while time.monotonic() < end:
-        port = _free_port()
-        with open(log, "ab") as out:
-            driver = subprocess.Popen(["WebKitWebDriver", "--port=%d" % port], stdout=out, stderr=out)
-        BASE = "http://127.0.0.1:%d" % port
-        os.environ["PORT"] = str(port)
-        session = Session(driver, port, "", [])
-        _open.append(session)
-
-        def listening():
-            try:
-                urllib.request.urlopen(BASE + "/status", timeout=5).close()
-                return True
-            except OSError:
-                return driver.poll() is not None and "exited"
-
-        if eventually(listening, 30) is True:
+        session = _launch_driver(log, [], [])
+        driver = session.driver
+        if session.listening():
             caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
                 "binary": binary, "args": list(args)}}}}
             try:

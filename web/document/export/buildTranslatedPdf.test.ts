@@ -1,31 +1,18 @@
 // The build over the root state's document: its refusals, in order, and what it hands back.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { PDFDocument } from "pdf-lib";
 import { buildTranslatedPdfBytes, type TranslatedPdfSource } from "./buildTranslatedPdf";
 import { pdfBaseName, translatedPdfFileName } from "./fileName";
 import { exportTexts } from "./exportTexts";
 import { openPdfDocument } from "../pdfDocument";
 import type { DocPage, PageItem, UploadedFile } from "../records";
-import { startFontServer, type FontServer } from "./testing/fontServer";
+import { useFontServer } from "./testing/fontServer";
 import { pageText } from "./testing/pdfTools";
 
 // Each case runs qpdf or poppler on real fonts; on a busy machine that takes seconds.
 vi.setConfig({ testTimeout: 30_000 });
 
-let server: FontServer;
-// The writer's console lines are its log; the tests read its results instead.
-beforeEach(() => {
-  for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
-});
-afterEach(() => {
-  vi.restoreAllMocks();
-});
-beforeAll(async () => {
-  server = await startFontServer();
-});
-afterAll(async () => {
-  await server.close();
-});
+const server = useFontServer();
 
 async function pdfOf(pages: number): Promise<Uint8Array> {
   const doc = await PDFDocument.create();

@@ -1,26 +1,13 @@
 // Font downloads through the real fetch client against a font server on 127.0.0.1.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { readFileSync } from "node:fs";
 import { clearFontCache, fetchFirstAvailableFont, fetchFontBytes, FONT_URLS, trueTypeProblem } from "./fonts";
 import { parseAppSettings, setAppSettings } from "../../shell/appSettings";
-import { SYSTEM_FONTS, startFontServer, type FontServer } from "./testing/fontServer";
+import { SYSTEM_FONTS, startFontServer, useFontServer } from "./testing/fontServer";
 
-let server: FontServer;
+const server = useFontServer();
 const url = (path: string) => `${server.base}${path}`;
 
-// The writer's console lines are its log; the tests read its results instead.
-beforeEach(() => {
-  for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
-});
-afterEach(() => {
-  vi.restoreAllMocks();
-});
-beforeAll(async () => {
-  server = await startFontServer();
-});
-afterAll(async () => {
-  await server.close();
-});
 beforeEach(() => {
   clearFontCache();
   server.requests.length = 0;

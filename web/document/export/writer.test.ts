@@ -1,5 +1,5 @@
 // The writer on real fonts fetched over HTTP, its output read back by qpdf and poppler.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { PDFDict, PDFDocument, PDFName, PDFRawStream, StandardFonts, concatTransformationMatrix, decodePDFRawStream } from "pdf-lib";
 import fontkit from "@pdf-lib/fontkit";
 import { readFileSync } from "node:fs";
@@ -9,13 +9,13 @@ import { clearFontCache } from "./fonts";
 import { evenGlyphFontkit } from "./fontkitSubset";
 import { baselineOf, makeParagraphs } from "./layout";
 import type { ExportItem } from "./types";
-import { SYSTEM_FONTS, startFontServer, type FontServer } from "./testing/fontServer";
+import { SYSTEM_FONTS, useFontServer } from "./testing/fontServer";
 import { encryptPdf, inkIn, pageCount, pageText, qpdfCheck, renderGray } from "./testing/pdfTools";
 
 // Each case runs qpdf or poppler on real fonts; on a busy machine that takes seconds.
 vi.setConfig({ testTimeout: 30_000 });
 
-let server: FontServer;
+const server = useFontServer();
 const url = (path: string) => `${server.base}${path}`;
 const FONT = {
   KO: () => url("/fonts/NanumGothic.ttf"),
@@ -23,19 +23,6 @@ const FONT = {
   EN: () => url("/fonts/NotoSans-Regular.ttf"),
 };
 
-// The writer's console lines are its log; the tests read its results instead.
-beforeEach(() => {
-  for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
-});
-afterEach(() => {
-  vi.restoreAllMocks();
-});
-beforeAll(async () => {
-  server = await startFontServer();
-});
-afterAll(async () => {
-  await server.close();
-});
 beforeEach(() => {
   clearFontCache();
 });

@@ -1,5 +1,6 @@
 // A font server on 127.0.0.1 for the export tests: real font files from the system's font
 // packages, and the ways a server can go wrong.
+import { afterAll, afterEach, beforeAll, beforeEach, vi } from "vitest";
 import { createServer, type Server } from "node:http";
 import { readFileSync } from "node:fs";
 import type { AddressInfo } from "node:net";
@@ -81,5 +82,35 @@ export async function startFontServer(): Promise<FontServer> {
         server.closeAllConnections();
         server.close(() => resolve());
       }),
+  };
+}
+
+/**
+ * For the test file that calls it: a font server started before its tests and closed after them,
+ * with the writer's console lines silenced in each test (they are its log; the tests read its
+ * results instead). Answers the server.
+ */
+export function useFontServer(): FontServer {
+  let server: FontServer | null = null;
+  beforeEach(() => {
+    for (const level of ["log", "warn", "error"] as const) vi.spyOn(console, level).mockImplementation(() => {});
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+  beforeAll(async () => {
+    server = await startFontServer();
+  });
+  afterAll(async () => {
+    await server?.close();
+  });
+  return {
+    get base() {
+      return server!.base;
+    },
+    get requests() {
+      return server!.requests;
+    },
+    close: () => server!.close(),
   };
 }
