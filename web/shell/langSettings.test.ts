@@ -4,8 +4,8 @@ import {
   readStoredLang,
   readSyncAppLang,
   storeSyncAppLang,
-  type KeyValueStorage,
 } from "./langSettings";
+import type { KeyValueStorage } from "./pageStorage";
 import { memoryStorage } from "../testing/memoryStorage";
 
 const throwing: KeyValueStorage = {

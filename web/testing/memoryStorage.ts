@@ -1,4 +1,4 @@
-import type { KeyValueStorage } from "../shell/langSettings";
+import type { KeyValueStorage } from "../shell/pageStorage";
 
 /** A local storage kept in a Map, for tests outside the browser. */
 export function memoryStorage(entries: Record<string, string> = {}): KeyValueStorage & { data: Map<string, string> } {

@@ -5,6 +5,7 @@ import { appSettings } from "../shell/appSettings";
 import { useTx } from "../shell/I18nContext";
 import { openExternal } from "../shell/openExternal";
 import { useAppStore } from "../shell/store";
+import { pageStorage } from "../shell/pageStorage";
 import {
   INITIAL_UPDATE_STATE,
   RESTART_DELAY_MS,
@@ -14,14 +15,6 @@ import {
   updateReducer,
   type UpdateProgress,
 } from "./updateState";
-
-function pageStorage(): Storage | undefined {
-  try {
-    return globalThis.localStorage;
-  } catch {
-    return undefined;
-  }
-}
 
 export interface UpdateModalProps {
   /** The clock (tests). */

@@ -1,7 +1,7 @@
 // The update dialog's state as plain data: the snooze rule, the progress percentage and the
 // phase machine. The dialog component only feeds it events.
 import type { DownloadEvent, UpdateInfo } from "../shell/bridge";
-import type { KeyValueStorage } from "../shell/langSettings";
+import { readStored, writeStored, type KeyValueStorage } from "../shell/pageStorage";
 
 export const SNOOZE_KEY = "qorvel_update_snooze_until";
 export const SNOOZE_MS = 24 * 60 * 60 * 1000;
@@ -31,12 +31,7 @@ export const INITIAL_UPDATE_STATE: UpdateState = {
 
 /** The end of the snooze kept in storage; anything that is not a finite number counts as none. */
 export function readSnoozeUntil(storage: KeyValueStorage | undefined): number {
-  let raw: string | null = null;
-  try {
-    raw = storage?.getItem(SNOOZE_KEY) ?? null;
-  } catch {
-    raw = null;
-  }
+  const raw = readStored(storage, SNOOZE_KEY);
   if (raw === null || raw.trim() === "") return 0;
   const value = Number(raw);
   return Number.isFinite(value) ? value : 0;
@@ -48,11 +43,8 @@ export function isSnoozed(storage: KeyValueStorage | undefined, now: number): bo
 }
 
 export function storeSnooze(storage: KeyValueStorage | undefined, now: number): void {
-  try {
-    storage?.setItem(SNOOZE_KEY, String(now + SNOOZE_MS));
-  } catch {
-    // A refused storage only means the dialog may show again at the next start.
-  }
+  // A refused storage only means the dialog may show again at the next start.
+  writeStored(storage, SNOOZE_KEY, String(now + SNOOZE_MS));
 }
 
 /** The download's percentage, or null without a known, non-zero total. */

@@ -1,37 +1,13 @@
 // The two opacities of the text boxes and their link, as kept in local storage. The storage is
 // passed in (the page's own by default) so the reading rules can be checked anywhere.
+import { pageStorage, readStored, writeStored, type KeyValueStorage } from "../../shell/pageStorage";
+
 export const BOX_OPACITY_KEY = "qorvel_box_opacity";
 export const TEXT_OPACITY_KEY = "qorvel_text_opacity";
 export const OPACITY_LINKED_KEY = "qorvel_opacity_linked";
 
 export const DEFAULT_BOX_OPACITY = 0.92;
 export const DEFAULT_TEXT_OPACITY = 1;
-
-type KeyValueStorage = Pick<Storage, "getItem" | "setItem">;
-
-function pageStorage(): KeyValueStorage | undefined {
-  try {
-    return globalThis.localStorage;
-  } catch {
-    return undefined;
-  }
-}
-
-function read(storage: KeyValueStorage | undefined, key: string): string | null {
-  try {
-    return storage?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
-}
-
-function write(storage: KeyValueStorage | undefined, key: string, value: string): void {
-  try {
-    storage?.setItem(key, value);
-  } catch {
-    // a full or refused storage loses the setting for the next start only
-  }
-}
 
 /** The stored opacity when it is a number from 0 to 1; absent, unreadable or out of range gives `fallback`. */
 export function parseOpacity(stored: string | null, fallback: number): number {
@@ -53,9 +29,9 @@ export interface OpacitySettings {
 
 export function readOpacitySettings(storage: KeyValueStorage | undefined = pageStorage()): OpacitySettings {
   return {
-    boxOpacity: parseOpacity(read(storage, BOX_OPACITY_KEY), DEFAULT_BOX_OPACITY),
-    textOpacity: parseOpacity(read(storage, TEXT_OPACITY_KEY), DEFAULT_TEXT_OPACITY),
-    opacityLinked: read(storage, OPACITY_LINKED_KEY) !== "false",
+    boxOpacity: parseOpacity(readStored(storage, BOX_OPACITY_KEY), DEFAULT_BOX_OPACITY),
+    textOpacity: parseOpacity(readStored(storage, TEXT_OPACITY_KEY), DEFAULT_TEXT_OPACITY),
+    opacityLinked: readStored(storage, OPACITY_LINKED_KEY) !== "false",
   };
 }
 
@@ -65,9 +41,9 @@ export function storeOpacitySettings(
   before: OpacitySettings,
   storage: KeyValueStorage | undefined = pageStorage(),
 ): void {
-  if (next.boxOpacity !== before.boxOpacity) write(storage, BOX_OPACITY_KEY, String(next.boxOpacity));
-  if (next.textOpacity !== before.textOpacity) write(storage, TEXT_OPACITY_KEY, String(next.textOpacity));
-  if (next.opacityLinked !== before.opacityLinked) write(storage, OPACITY_LINKED_KEY, String(next.opacityLinked));
+  if (next.boxOpacity !== before.boxOpacity) writeStored(storage, BOX_OPACITY_KEY, String(next.boxOpacity));
+  if (next.textOpacity !== before.textOpacity) writeStored(storage, TEXT_OPACITY_KEY, String(next.textOpacity));
+  if (next.opacityLinked !== before.opacityLinked) writeStored(storage, OPACITY_LINKED_KEY, String(next.opacityLinked));
 }
 
 /**

@@ -2,37 +2,20 @@
 // and the shape toolbar, and the box tool.
 import type { SliceCreator } from "../../shell/store";
 import { clampZoom } from "./geometry";
+import { pageStorage, readStored, writeStored, type KeyValueStorage } from "../../shell/pageStorage";
 
 export const SHOW_SIDEBAR_KEY = "qorvel_show_sidebar";
 export const SHOW_SHAPE_TOOLBAR_KEY = "qorvel_show_shape_toolbar";
 
 export type ExtractToolMode = "none" | "box";
 
-type KeyValueStorage = Pick<Storage, "getItem" | "setItem">;
-
-function pageStorage(): KeyValueStorage | undefined {
-  try {
-    return globalThis.localStorage;
-  } catch {
-    return undefined;
-  }
-}
-
 /** True unless the stored text is "false". */
 export function readFlag(key: string, storage: KeyValueStorage | undefined = pageStorage()): boolean {
-  try {
-    return storage?.getItem(key) !== "false";
-  } catch {
-    return true;
-  }
+  return readStored(storage, key) !== "false";
 }
 
 export function storeFlag(key: string, on: boolean, storage: KeyValueStorage | undefined = pageStorage()): void {
-  try {
-    storage?.setItem(key, on ? "true" : "false");
-  } catch {
-    // storage refused: the switch lasts as long as the page
-  }
+  writeStored(storage, key, on ? "true" : "false");
 }
 
 export interface ViewerSlice {

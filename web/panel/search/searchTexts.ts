@@ -1,6 +1,7 @@
 // The search mode's texts in the three UI languages and the search kind's storage. No React, no DOM.
 import { localize, type LangCode } from "../../shell/i18n";
 import type { SearchSubType } from "../log/displayedMessages";
+import { readStored, writeStored, type KeyValueStorage } from "../../shell/pageStorage";
 
 export type { SearchSubType };
 
@@ -32,28 +33,14 @@ export const SEARCH_SUBTYPES: readonly SearchSubTypeInfo[] = [
 
 export const SEARCH_SUBTYPE_KEY = "qorvel_search_subtype";
 
-export interface SubTypeStorage {
-  getItem(key: string): string | null;
-  setItem(key: string, value: string): void;
-}
-
 /** The stored search kind: "advanced" (or the older "reason") gives the advanced kind, anything else normal. */
-export function readSearchSubType(storage: SubTypeStorage | undefined): SearchSubType {
-  let stored: string | null = null;
-  try {
-    stored = storage?.getItem(SEARCH_SUBTYPE_KEY) ?? null;
-  } catch {
-    stored = null;
-  }
+export function readSearchSubType(storage: KeyValueStorage | undefined): SearchSubType {
+  const stored = readStored(storage, SEARCH_SUBTYPE_KEY);
   return stored === "advanced" || stored === "reason" ? "advanced" : "normal";
 }
 
-export function storeSearchSubType(storage: SubTypeStorage | undefined, subType: SearchSubType): void {
-  try {
-    storage?.setItem(SEARCH_SUBTYPE_KEY, subType);
-  } catch {
-    // a storage that refuses keeps the choice for this page only
-  }
+export function storeSearchSubType(storage: KeyValueStorage | undefined, subType: SearchSubType): void {
+  writeStored(storage, SEARCH_SUBTYPE_KEY, subType);
 }
 
 export function tierOf(subType: SearchSubType): "flash" | "opus" {
