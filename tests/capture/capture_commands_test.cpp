@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/files.hpp"
 #include "capture/layout_state.hpp"
 #include "common/base64.hpp"
 #include "common/image.hpp"
@@ -17,19 +18,14 @@
 namespace qorvel::capture {
 namespace {
 
+using qorvel::test::read_file;
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 using test::Block;
 using test::shared_x_server;
 using test::XAppWindow;
 using test::XTestWindow;
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::vector<fs::path> files_in(const fs::path& dir) {
     std::vector<fs::path> out;
@@ -106,7 +102,7 @@ TEST_F(CaptureCommands, ScreenToB64AnswersTheScreenAndSavesTheSameBytes) {
 
     const auto files = files_in(dir_);
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(base64_encode(read_all(files[0])), r.value.get<std::string>());
+    EXPECT_EQ(base64_encode(read_file(files[0])), r.value.get<std::string>());
     const std::string name = files[0].filename().string();
     EXPECT_TRUE(name.starts_with("qorvel_capture_") && name.ends_with(".png")) << name;
     ASSERT_EQ(r.lines.size(), 2u);
@@ -118,7 +114,7 @@ TEST_F(CaptureCommands, CapturesInTheSameSecondKeepEachFile) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(invoke("capture_screen_to_file", {{"saveDir", dir_.string()}}).ok);
     const auto files = files_in(dir_);
     ASSERT_EQ(files.size(), 3u);
-    for (const auto& f : files) EXPECT_TRUE(decode_image(base64_decode(base64_encode(read_all(f))).value()).ok());
+    for (const auto& f : files) EXPECT_TRUE(decode_image(base64_decode(base64_encode(read_file(f))).value()).ok());
 }
 
 TEST_F(CaptureCommands, ScreenToFileAnswersThePath) {
@@ -128,7 +124,7 @@ TEST_F(CaptureCommands, ScreenToFileAnswersThePath) {
     const std::string path = r.value.get<std::string>();
     EXPECT_EQ(fs::path(path).parent_path(), sub);
     ASSERT_EQ(r.lines, std::vector<std::string>{"[Capture] saved: " + path});
-    auto img = decode_image(base64_decode(base64_encode(read_all(path))).value());
+    auto img = decode_image(base64_decode(base64_encode(read_file(path))).value());
     ASSERT_TRUE(img.ok());
     EXPECT_EQ(rgb_at(*img, 301, 201), 0xFF0000u);
 }
@@ -174,7 +170,7 @@ TEST_F(CaptureCommands, SaveImageWritesTheBytesAsSent) {
         ASSERT_TRUE(r.ok) << c.what << ": " << r.value;
         const std::string path = r.value.get<std::string>();
         EXPECT_TRUE(fs::path(path).filename().string().starts_with("qorvel_viewer_")) << path;
-        EXPECT_EQ(read_all(path), c.bytes) << c.what;
+        EXPECT_EQ(read_file(path), c.bytes) << c.what;
         EXPECT_EQ(r.lines, std::vector<std::string>{"[ViewerCapture] saved: " + path});
     }
 }
@@ -289,7 +285,7 @@ TEST_F(WindowCapture, SavesTheAnsweredBytes) {
     ASSERT_TRUE(r.ok()) << r.error();
     const auto files = files_in(dir_);
     ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(base64_encode(read_all(files[0])), json::parse(r->text).get<std::string>());
+    EXPECT_EQ(base64_encode(read_file(files[0])), json::parse(r->text).get<std::string>());
     EXPECT_EQ(out, "[CaptureWindow] saved: " + files[0].string() + " (" +
                        std::to_string(fs::file_size(files[0]) / 1024) + "KB, 150x92)\n");
 }

@@ -1,3 +1,4 @@
+#include "tests/support/files.hpp"
 #include "capture/capture_files.hpp"
 
 #include <sys/stat.h>
@@ -13,6 +14,8 @@
 
 namespace qorvel::capture {
 namespace {
+
+using qorvel::test::read_file;
 
 namespace fs = std::filesystem;
 
@@ -37,13 +40,6 @@ public:
 private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
-
-std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class TempDir {
 public:
@@ -157,9 +153,9 @@ TEST(CaptureFiles, WriteCreatesMissingFoldersAndNeverOverwrites) {
     auto third = write_new_file(path, "");
     ASSERT_TRUE(third.ok()) << third.error();
     EXPECT_EQ(*third, tmp.path() + "/a/b/qorvel_capture_20250131_235959_3.png");
-    EXPECT_EQ(read_all(*first), "first");
-    EXPECT_EQ(read_all(*second), "second");
-    EXPECT_EQ(read_all(*third), "");
+    EXPECT_EQ(read_file(*first), "first");
+    EXPECT_EQ(read_file(*second), "second");
+    EXPECT_EQ(read_file(*third), "");
     EXPECT_TRUE(fs::exists(*third));
 }
 

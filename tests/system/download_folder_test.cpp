@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/files.hpp"
 #include "platform/system/download_folder.hpp"
 
 using namespace qorvel::platform::system;
@@ -16,12 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using qorvel::test::read_file;
 
 struct NameCase {
     std::string suggested;
@@ -99,9 +95,9 @@ TEST_F(DownloadPlacement, LaterDownloadsOfOneNameGetNumbersAndNothingIsReplaced)
     EXPECT_EQ(land("report.pdf", "first"), (folder_ / "report.pdf").string());
     EXPECT_EQ(land("report.pdf", "second"), (folder_ / "report (2).pdf").string());
     EXPECT_EQ(land("report.pdf", "third"), (folder_ / "report (3).pdf").string());
-    EXPECT_EQ(read(folder_ / "report.pdf"), "first");
-    EXPECT_EQ(read(folder_ / "report (2).pdf"), "second");
-    EXPECT_EQ(read(folder_ / "report (3).pdf"), "third");
+    EXPECT_EQ(read_file(folder_ / "report.pdf"), "first");
+    EXPECT_EQ(read_file(folder_ / "report (2).pdf"), "second");
+    EXPECT_EQ(read_file(folder_ / "report (3).pdf"), "third");
     EXPECT_EQ(entries(), 3u) << "no partial file is left behind";
 }
 
@@ -113,8 +109,8 @@ TEST_F(DownloadPlacement, AFileThatAppearedWhileDownloadingIsKept) {
     auto placed = place_download(*partial, folder_.string(), "a.pdf");
     ASSERT_TRUE(placed.ok()) << placed.error();
     EXPECT_EQ(*placed, (folder_ / "a (2).pdf").string());
-    EXPECT_EQ(read(folder_ / "a.pdf"), "the user's own");
-    EXPECT_EQ(read(folder_ / "a (2).pdf"), "download");
+    EXPECT_EQ(read_file(folder_ / "a.pdf"), "the user's own");
+    EXPECT_EQ(read_file(folder_ / "a (2).pdf"), "download");
 }
 
 TEST_F(DownloadPlacement, AHostileNameLandsInsideTheFolder) {

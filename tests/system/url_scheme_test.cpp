@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/files.hpp"
 #include "platform/system/url_scheme.hpp"
 #include "tests/system/second_start.hpp"
 
@@ -18,12 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using qorvel::test::read_file;
 
 void write(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
@@ -67,13 +63,13 @@ TEST_F(UrlSchemeTest, WritesTheDesktopEntryAndTheDefaultHandler) {
     auto status = register_url_schemes(registration(exe));
     ASSERT_TRUE(status.ok()) << status.error();
 
-    std::string text = read(entry());
+    std::string text = read_file(entry());
     EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos);
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
     EXPECT_NE(text.find("\nExec=\"" + exe + "\" %u\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nMimeType=x-scheme-handler/qorvel;\n"), std::string::npos);
     EXPECT_NE(text.find("\nComment=URL:com.qorvel.app protocol\n"), std::string::npos);
-    EXPECT_EQ(read(mimeapps()), "[Default Applications]\nx-scheme-handler/qorvel=com.qorvel.app.desktop;\n");
+    EXPECT_EQ(read_file(mimeapps()), "[Default Applications]\nx-scheme-handler/qorvel=com.qorvel.app.desktop;\n");
 
     struct stat st {};
     ASSERT_EQ(::stat(entry().c_str(), &st), 0);
@@ -92,9 +88,9 @@ TEST_F(UrlSchemeTest, RewritesAMovedProgramAndKeepsOtherHandlers) {
     ASSERT_TRUE(register_url_schemes(registration("/opt/old/qorvel")).ok());
     ASSERT_TRUE(register_url_schemes(registration("/opt/new/qorvel")).ok());
 
-    EXPECT_NE(read(entry()).find("Exec=\"/opt/new/qorvel\" %u"), std::string::npos);
-    EXPECT_EQ(read(entry()).find("/opt/old"), std::string::npos);
-    EXPECT_EQ(read(mimeapps()),
+    EXPECT_NE(read_file(entry()).find("Exec=\"/opt/new/qorvel\" %u"), std::string::npos);
+    EXPECT_EQ(read_file(entry()).find("/opt/old"), std::string::npos);
+    EXPECT_EQ(read_file(mimeapps()),
               "[Added Associations]\n"
               "text/plain=gedit.desktop;\n"
               "\n"
@@ -113,7 +109,7 @@ TEST_F(UrlSchemeTest, LinkedOrPrivateMimeappsStaysAsItIs) {
     ASSERT_TRUE(register_url_schemes(registration("/opt/q")).ok());
 
     EXPECT_TRUE(fs::is_symlink(mimeapps()));
-    EXPECT_EQ(read(dotfiles),
+    EXPECT_EQ(read_file(dotfiles),
               "[Default Applications]\nx-scheme-handler/qorvel=com.qorvel.app.desktop;\n"
               "x-scheme-handler/http=firefox.desktop;\n");
     struct stat st {};
@@ -124,7 +120,7 @@ TEST_F(UrlSchemeTest, LinkedOrPrivateMimeappsStaysAsItIs) {
 TEST_F(UrlSchemeTest, AddsTheDefaultsGroupWhenMissing) {
     write(mimeapps(), "[Added Associations]\ntext/plain=gedit.desktop;");
     ASSERT_TRUE(register_url_schemes(registration("/opt/q")).ok());
-    EXPECT_EQ(read(mimeapps()),
+    EXPECT_EQ(read_file(mimeapps()),
               "[Added Associations]\ntext/plain=gedit.desktop;\n\n"
               "[Default Applications]\nx-scheme-handler/qorvel=com.qorvel.app.desktop;\n");
 }
@@ -179,7 +175,7 @@ TEST_F(UrlSchemeTest, ReadOnlyMimeappsFolderKeepsTheOldFile) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the registration did not fail";
     }
     fs::permissions(root_ / "config", fs::perms::owner_all);
-    EXPECT_EQ(read(mimeapps()), old_text);
+    EXPECT_EQ(read_file(mimeapps()), old_text);
     for (const auto& e : fs::directory_iterator(root_ / "config"))
         EXPECT_EQ(e.path(), mimeapps()) << "left behind: " << e.path();
 }
@@ -242,7 +238,7 @@ TEST(CurrentExecutablePath, NamesTheNewFileAfterTheProgramWasReplaced) {
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
         EXPECT_EQ(printed, copy.string()) << name;
-        EXPECT_EQ(read(copy), "new program\n") << name;
+        EXPECT_EQ(read_file(copy), "new program\n") << name;
     }
     fs::remove_all(dir);
 }

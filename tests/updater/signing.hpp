@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/files.hpp"
+
 struct TestKey {
     std::string pub_text;   // the whole .pub file
     std::string key_line;   // its second line
@@ -31,7 +33,7 @@ private:
     int counter_ = 0;
 };
 
-std::string read_file(const std::filesystem::path& p);
+using qorvel::test::read_file;
 void write_file(const std::filesystem::path& p, const std::string& bytes);
 
 // A suite with two throwaway key pairs, made once for all its tests: ours (the one the update
