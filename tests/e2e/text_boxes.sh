@@ -6,64 +6,23 @@
 source "$(dirname "$0")/shell_lib.bash"
 start_display
 
-PORT="$(free_port)"
-WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && break; sleep 0.05; done
-
-export PORT QORVEL SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
+export QORVEL SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
 python3 - <<'PY'
 import base64, os, subprocess, sys, time
 import webdriver
+import checks
+from checks import check
 from webdriver import call
 sys.path.insert(0, os.environ["FIXTURES"])
 from document_fixtures import make_pdf
 
-failures = 0
-
-
-def check(what, ok, detail=""):
-    global failures
-    print(("ok: " if ok else "FAIL: ") + what + ("" if ok else "  " + str(detail)), flush=True)
-    failures += 0 if ok else 1
-
-
-session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})
-s = "/session/" + session["sessionId"]
-
-
-def sync(script, *args):
-    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
-
-
-def run(script, *args):
-    return call("POST", s + "/execute/async", {"script": script, "args": list(args)})
-
-
-def wait_for(script, limit=30):
-    for _ in range(limit * 10):
-        value = sync(script)
-        if value:
-            return value
-        time.sleep(0.1)
-    return sync(script)
+session = webdriver.start(os.environ["QORVEL"])
+sync, run, wait_for, shot = session.sync, session.run, session.wait_for, session.shot
+s = session.path
 
 
 def main_page():
-    for _ in range(100):
-        for h in call("GET", s + "/window/handles"):
-            call("POST", s + "/window", {"handle": h})
-            if sync("return !!window.__qorvelStore && window.__QORVEL__.label === 'main'") is True:
-                return h
-        time.sleep(0.1)
-    return None
-
-
-def shot(name):
-    if os.environ["SHOTS"]:
-        wait_for("return new Promise(function (r) { requestAnimationFrame(function () { requestAnimationFrame(function () { r(true); }); }); });")
-        subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
+    return session.page("main", ready="!!window.__qorvelStore && window.__QORVEL__.label === 'main'", seconds=30)
 
 
 def pointer(steps):
@@ -217,7 +176,7 @@ for lang, placeholder, tooltip, tools in LANGS:
     shot("boxes-lang-" + lang.lower())
 
 call("DELETE", s)
-raise SystemExit(1 if failures else 0)
+raise SystemExit(checks.status())
 PY
 STATUS=$?
 exit $STATUS

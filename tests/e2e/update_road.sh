@@ -80,10 +80,9 @@ def digest(path):
 ORIGINAL = digest(INSTALLED)
 
 
-def shot(name):
-    if os.environ["SHOTS"]:
-        time.sleep(0.3)  # one more paint of the settled frame before the X screenshot
-        subprocess.run(["import", "-window", "root", os.path.join(os.environ["SHOTS"], name + ".png")], check=False)
+def shot(program, name):
+    """A screenshot once the program's page has settled."""
+    program.session.shot(name)
 
 
 def read(path):
@@ -237,7 +236,7 @@ for i, (what, arrange, expected) in enumerate(BAD):
     check("%s: the dialog offers the new version" % what, offered == "v%s → v%s" % (OLD, NEW), offered)
     if i == 0:
         check("with its release notes", p.text("update-notes") == "Faster export.\nNew fonts.", p.text("update-notes"))
-        shot("update-available")
+        shot(p, "update-available")
     check("%s: Update now" % what, p.click("update-now"))
     ended = p.wait("return document.querySelector('[data-testid=update-modal][data-phase=error]') ? "
                    "[document.querySelector('[data-testid=update-title]').textContent,"
@@ -245,7 +244,7 @@ for i, (what, arrange, expected) in enumerate(BAD):
     check("%s ends in the error view" % what, isinstance(ended, list) and ended[0] == "자동 업데이트 실패"
           and expected in (ended[1] or ""), ended)
     if i == 0:
-        shot("update-error")
+        shot(p, "update-error")
     check("%s leaves the installed program as it was" % what,
           digest(INSTALLED) == ORIGINAL and os.stat(INSTALLED).st_mode & 0o7777 == 0o755)
     check("and nothing beside it", sorted(os.listdir(os.path.dirname(INSTALLED))) == ["qorvel-test"],
@@ -299,7 +298,7 @@ check("Update now", p.click("update-now"))
 half = p.wait("return window.__road.some(function (r) { return r[0] === 'downloading' && r[1] === '50%'; });", 120)
 check("the download shows its progress half-way", half, p.sync("return window.__road;"))
 if half:
-    shot("update-downloading")
+    shot(p, "update-downloading")
 road = []
 
 
@@ -354,11 +353,11 @@ if new_pid:
     q.session.switch(q.main)
     check("it reports version %s" % NEW, q.shell("shell:app.version") == ["ok", NEW], q.shell("shell:app.version"))
     check("and offers nothing, being the feed's version", q.phase() == "idle")
-    shot("update-restarted-windows")
+    shot(q, "update-restarted-windows")
     check("the settings dialog names the new version", q.click("settings-button") and q.wait(
         "var r = document.querySelector('[data-testid=info-row]'); return r && r.children[1].textContent === 'v' + arguments[0];"
         .replace("arguments[0]", json.dumps(NEW))))
-    shot("update-restarted-settings")
+    shot(q, "update-restarted-settings")
     q.session.close()
     check("the restarted program ends", eventually(lambda: not programs(), 60), programs())
 sys.exit(1 if failures else 0)
