@@ -209,6 +209,14 @@ class Session:
             self.switch(handle)
         return handle
 
+    def take(self, answer):
+        """Becomes the session that a new-session answer names; False when it names none."""
+        if not (isinstance(answer, dict) and answer.get("sessionId")):
+            return False
+        self.sid = answer["sessionId"]
+        self.path = "/session/" + self.sid
+        return True
+
     def listening(self, seconds=30):
         """Waits until the driver answers its status; False when it does not within seconds or
         has exited."""
@@ -316,9 +324,7 @@ def attach(target, program, log=None, seconds=None):
                 got = call("POST", "/session", {"capabilities": {}}, timeout=ATTEMPT_SECONDS)
             except OSError as e:
                 got = {"error": str(e)}
-            if isinstance(got, dict) and got.get("sessionId"):
-                session.sid = got["sessionId"]
-                session.path = "/session/" + session.sid
+            if session.take(got):
                 return session
             last = got
         else:
@@ -356,9 +362,7 @@ def start(binary=None, args=("--automation",), log=None, attempt_seconds=None, s
             except OSError as e:
                 got = {"error": str(e)}
             session.program = _children(driver.pid)
-            if isinstance(got, dict) and got.get("sessionId"):
-                session.sid = got["sessionId"]
-                session.path = "/session/" + session.sid
+            if session.take(got):
                 return session
             last = got
         else:

@@ -1,17 +1,11 @@
 // The areas of a partial re-translation and the message of its result. Pure.
 import { randomBase36 } from "./runItems";
 import type { RunTexts } from "./translateTexts";
+import type { Rect } from "../../document/viewer/geometry";
 
 /** One rectangle dragged over the page for a partial re-translation, in page units. */
 export interface RetranslateArea {
   id: string;
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-}
-
-export interface Rect {
   x: number;
   y: number;
   w: number;
