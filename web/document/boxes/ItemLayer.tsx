@@ -31,6 +31,8 @@ let ghostKeys = 0;
 
 /** The layer's class while a drag carries more than one box. */
 export const GROUP_MOVING_CLASS = "qorvel-group-moving";
+/** The layer's class while a drag moves more than one box without resizing them. */
+export const GROUP_CARRIED_CLASS = "qorvel-group-carried";
 
 const NO_ITEMS: readonly PageItem[] = [];
 const itemsOf = (state: AppState, pageId: string): readonly PageItem[] => state.pageItemsMap[pageId] ?? NO_ITEMS;
@@ -130,11 +132,11 @@ export function ItemLayer({ pageId, scale, editingId = null, onStartBand }: Item
     if (entry.box || entry.handles || entry.toolbar) map.set(id, entry);
     else map.delete(id);
   }, []);
-  const place = useCallback((item: PageItem, last = false) => {
+  const place = useCallback((item: PageItem, last = false, withHandles = true) => {
     const entry = elements.current.get(item.id);
     if (!entry) return;
     // Renders write these elements too: a drag's first write and its last are whole ones.
-    placeElements(entry, item, scaleNow.current, last || !dragged.current.has(item.id));
+    placeElements(entry, item, scaleNow.current, last || !dragged.current.has(item.id), withHandles);
     if (last) entry.written = undefined;
   }, []);
   const layer = useRef<HTMLDivElement>(null);
@@ -142,20 +144,28 @@ export function ItemLayer({ pageId, scale, editingId = null, onStartBand }: Item
     (id: string, patch: ItemPatch) => {
       const before = itemsOf(store.getState(), pageId);
       const after = applyPatch(before, id, patch);
+      let changed = 0;
+      for (let i = 0; i < after.length; i++) if (after[i] !== before[i]) changed++;
+      // A moving group is drawn without its glow and with plain handles: the engine repaints
+      // every box it carries on every frame, and those are the costly parts of a box's paint.
+      // A group that is only moved shows no handles at all until it stands (its boxes keep
+      // their selected border), and its hidden handle frames are placed at the release; a
+      // resized group keeps them, one of them being held.
+      const group = changed > 1;
+      const carried = group && patch.w === undefined && patch.h === undefined;
+      layer.current?.classList.toggle(GROUP_MOVING_CLASS, group);
+      layer.current?.classList.toggle(GROUP_CARRIED_CLASS, carried);
       const moved = dragged.current;
       for (let i = 0; i < after.length; i++) {
         const item = after[i]!;
         if (item !== before[i]) {
-          place(item);
+          place(item, false, !carried);
           moved.add(item.id);
         } else if (moved.has(item.id)) {
           place(item, true);
           moved.delete(item.id);
         }
       }
-      // A moving group is drawn without its glow and with plain handles: the engine repaints
-      // every box it carries on every frame, and those are the costly parts of a box's paint.
-      layer.current?.classList.toggle(GROUP_MOVING_CLASS, moved.size > 1);
     },
     [store, pageId, place],
   );
@@ -167,7 +177,7 @@ export function ItemLayer({ pageId, scale, editingId = null, onStartBand }: Item
         for (const item of itemsOf(store.getState(), pageId)) if (moved.has(item.id)) place(item, true);
         moved.clear();
       }
-      layer.current?.classList.remove(GROUP_MOVING_CLASS);
+      layer.current?.classList.remove(GROUP_MOVING_CLASS, GROUP_CARRIED_CLASS);
       if (patch !== null) onPatch(id, patch);
     },
     [store, pageId, place, onPatch],

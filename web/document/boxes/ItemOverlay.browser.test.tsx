@@ -240,7 +240,11 @@ describe("drags", () => {
     await drag(h.box("b")!, from, path(from, 20, -5));
     expect(h.items().map(({ x, y }) => [x, y])).toEqual([[70, 45], [320, 45], [320, 295]]);
     const east = h.root.querySelectorAll<HTMLElement>('[data-handle="e"]')[0]!;
-    await drag(east, pointOf(east), path(pointOf(east), 50, 0));
+    const eastFrom = pointOf(east);
+    await drag(east, eastFrom, path(eastFrom, 50, 0), { release: false });
+    // a group being resized keeps its handles, the held one among them
+    expect(getComputedStyle(east).display).not.toBe("none");
+    await release(offset(eastFrom, 50, 0));
     expect(h.items().map(({ w, h: height }) => [w, height])).toEqual([[150, 40], [60, 30], [90, 20]]);
   });
 
@@ -312,14 +316,18 @@ describe("drags", () => {
       [300, 300, 60, 20],
     ]);
     expect(h.root.querySelectorAll("[data-handles]")).toHaveLength(2);
-    // a moving group is drawn without its glow, and gets it back when it stands
+    // a moving group is drawn without its glow and its handles, and gets them back, around the
+    // boxes where they stand, at the release
     const glow = () => getComputedStyle(h.box("a")!.querySelector(".qorvel-glow")!).display;
+    const frames = () => [...h.root.querySelectorAll("[data-handles]")].map((frame) => getComputedStyle(frame).display);
     expect(glow()).toBe("none");
+    expect(frames()).toEqual(["none", "none"]);
+    await release(offset(from, 30, 10));
+    expect(frames()).not.toContain("none");
     for (const frame of h.root.querySelectorAll("[data-handles]")) {
       const [x, y] = shownRect(h, frame);
       expect([[75, 55], [325, 55]]).toContainEqual([x, y]);
     }
-    await release(offset(from, 30, 10));
     expect(h.items().map(({ x, y }) => [x, y])).toEqual([[80, 60], [330, 60], [300, 300]]);
     expect(shownRect(h, h.box("b")!)).toEqual([330, 60, 40, 30]);
     expect(glow()).not.toBe("none");

@@ -37,8 +37,15 @@ export interface BoxElements {
 /**
  * Moves a box's elements to where `item` stands, without a render. Within one drag only what
  * changed since the last write is written (a move leaves the sizes alone); `fresh` writes all.
+ * Without `withHandles` the handle frame is left where it is, to be placed by a fresh write.
  */
-export function placeElements(elements: BoxElements, item: Pick<PageItem, "x" | "y" | "w" | "h">, scale: number, fresh = false): void {
+export function placeElements(
+  elements: BoxElements,
+  item: Pick<PageItem, "x" | "y" | "w" | "h">,
+  scale: number,
+  fresh = false,
+  withHandles = true,
+): void {
   const place = boxPlace(item, scale);
   const last = fresh ? undefined : elements.written;
   const moves = last === undefined || last.left !== place.left || last.top !== place.top;
@@ -51,7 +58,7 @@ export function placeElements(elements: BoxElements, item: Pick<PageItem, "x" | 
       box.style.height = `${place.height}px`;
     }
   }
-  if (handles) {
+  if (handles && withHandles) {
     if (moves) handles.style.transform = translate(place.left - HANDLE_REACH, place.top - HANDLE_REACH);
     if (sizes) {
       handles.style.width = `${place.width + 2 * HANDLE_REACH}px`;
