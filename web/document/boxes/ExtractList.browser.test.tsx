@@ -103,6 +103,14 @@ describe("rows", () => {
     expect(l.root.querySelector<HTMLElement>("[data-extract-list]")!.getBoundingClientRect().height).toBeLessThanOrEqual(
       window.innerHeight * 0.42 + 1,
     );
+    // rows that come selected with the change that adds them are scrolled to once drawn
+    const added = Array.from({ length: 40 }, (_, i) => item(`n${i}`, { translated: `new ${i}`, selected: i === 39 }));
+    await settle(() => l.store.getState().setItems((current) => [...current.map((e) => ({ ...e, selected: false })), ...added]));
+    await until(() => {
+      const box = rows.getBoundingClientRect();
+      const r = l.row("n39")?.getBoundingClientRect();
+      return r !== undefined && r.top >= box.top - 1 && r.bottom <= box.bottom + 1;
+    });
   });
 });
 

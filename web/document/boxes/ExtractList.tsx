@@ -2,7 +2,7 @@
 // selection by click, Ctrl and Shift, the bulk bar, the two opacities and the box tool. The list
 // keeps no item state of its own besides the anchor of Shift ranges.
 import { Eye, EyeOff, Link2, Minus, Plus, SquarePlus, Trash2, Unlink2, X } from "lucide-react";
-import { memo, useCallback, useEffect, useRef, useState, type ReactNode, type SyntheticEvent } from "react";
+import { memo, useCallback, useDeferredValue, useEffect, useRef, useState, type ReactNode, type SyntheticEvent } from "react";
 import { useTx } from "../../shell/I18nContext";
 import { EditableNumber } from "../EditableNumber";
 import type { PageItem } from "../records";
@@ -197,20 +197,163 @@ function OpacityRow(props: { label: string; value: number; onChange(value: numbe
   );
 }
 
-export function ExtractList(props: ExtractListProps) {
-  const { items, onItemsChange, toolMode, onToolModeChange, toolsAvailable = false } = props;
+type Bulk = (update: (current: PageItem[]) => PageItem[]) => void;
+
+interface HeaderProps extends Omit<ExtractListProps, "items" | "onItemsChange" | "onItemDoubleClick"> {
+  total: number;
+  count: number;
+  sharedFontSize: number | null;
+  sharedWidth: number | null;
+  allVisible: boolean;
+  allSelected: boolean;
+  bulk: Bulk;
+  /** The selected boxes now, read when typing in the width field begins. */
+  selectedRects(): ReadonlyMap<string, BoxRect>;
+}
+
+/**
+ * The list's head: its count, the opacities, the tools and the bulk bar. It takes the selection's
+ * summary, not the items, so that typing into a box passes it by.
+ */
+const ListHeader = memo(function ListHeader(props: HeaderProps) {
+  const { bulk, count, total, toolMode, onToolModeChange, toolsAvailable = false } = props;
   const tx = useTx();
-  const anchor = useRef<string | null>(null);
   /** The selected boxes as they were when typing in the width field began. */
   const widthBase = useRef<ReadonlyMap<string, BoxRect>>(new Map());
+  return (
+    <header className="shrink-0 space-y-1.5 border-b border-white/10 p-2">
+      <div className="flex items-center gap-2">
+        <h3 className="text-sm font-semibold text-slate-100">
+          {listTexts.heading(tx)} <span data-item-count="" className="text-xs font-normal text-slate-400">{total}</span>
+        </h3>
+        <span className="flex-1 truncate text-[10px] text-slate-500">{listTexts.hint(tx)}</span>
+        <SmallButton title={listTexts.selectAllTip(tx, total)} onClick={() => bulk(toggleSelectAll)} active={props.allSelected}>
+          {listTexts.selectAll(tx)}
+        </SmallButton>
+      </div>
+      <div className="flex items-center gap-2">
+        <div className="min-w-0 flex-1 space-y-1">
+          <OpacityRow label={listTexts.boxRow(tx)} value={props.boxOpacity} onChange={props.onBoxOpacityChange} />
+          <OpacityRow label={listTexts.textRow(tx)} value={props.textOpacity} onChange={props.onTextOpacityChange} />
+        </div>
+        <SmallButton
+          title={props.opacityLinked ? listTexts.linkedTip(tx) : listTexts.unlinkedTip(tx)}
+          onClick={() => props.onOpacityLinkedChange(!props.opacityLinked)}
+          active={props.opacityLinked}
+        >
+          {props.opacityLinked ? <Link2 size={12} /> : <Unlink2 size={12} />}
+          {props.opacityLinked ? listTexts.linked(tx) : listTexts.unlinked(tx)}
+        </SmallButton>
+      </div>
+      {toolsAvailable && onToolModeChange && (
+        <div className="flex items-center gap-2 text-xs text-slate-300">
+          <span className="w-12 shrink-0">{listTexts.tools(tx)}</span>
+          <SmallButton
+            title={listTexts.boxToolTip(tx)}
+            onClick={() => onToolModeChange(toolMode === "box" ? "none" : "box")}
+            active={toolMode === "box"}
+          >
+            <SquarePlus size={13} />
+            {listTexts.boxTool(tx)}
+          </SmallButton>
+          {toolMode !== "none" && (
+            <SmallButton title={listTexts.toolExit(tx)} onClick={() => onToolModeChange("none")}>
+              <X size={12} />
+            </SmallButton>
+          )}
+        </div>
+      )}
+      {/* The bar keeps its room while nothing is selected: rows that moved down as a first click
+          selects would take the second click of a double-click elsewhere. */}
+      <div
+        data-bulk-bar=""
+        aria-hidden={count === 0}
+        className={`flex flex-wrap items-center gap-1 rounded bg-cyan-500/10 px-1 py-1 text-xs text-cyan-100 ${
+          count === 0 ? "invisible" : ""
+        }`}
+      >
+        <span className="mr-1">{listTexts.selected(tx, count)}</span>
+        <SmallButton title={listTexts.fontDown(tx)} onClick={() => bulk((l) => shiftFont(l, -1))}>
+          <Minus size={11} />
+        </SmallButton>
+        <LiveField
+          shared={props.sharedFontSize}
+          title={props.sharedFontSize === null ? listTexts.fontMixed(tx) : listTexts.fontShared(tx, props.sharedFontSize)}
+          width="w-9"
+          onText={(text) => bulk((l) => fontFromText(l, text))}
+        />
+        <SmallButton title={listTexts.fontUp(tx)} onClick={() => bulk((l) => shiftFont(l, 1))}>
+          <Plus size={11} />
+        </SmallButton>
+        <SmallButton
+          title={props.allVisible ? listTexts.hideAll(tx) : listTexts.showAll(tx)}
+          onClick={() => bulk(toggleSelectedVisibility)}
+        >
+          {props.allVisible ? <EyeOff size={12} /> : <Eye size={12} />}
+        </SmallButton>
+        <SmallButton title={listTexts.boxDown(tx)} onClick={() => bulk((l) => growBoxes(l, -1))}>
+          <Minus size={11} />□
+        </SmallButton>
+        <LiveField
+          shared={props.sharedWidth}
+          title={props.sharedWidth === null ? listTexts.widthMixed(tx) : listTexts.widthShared(tx, props.sharedWidth)}
+          width="w-12"
+          onStart={() => {
+            widthBase.current = props.selectedRects();
+          }}
+          onText={(text) => bulk((l) => widthFromText(l, text, widthBase.current))}
+        />
+        <SmallButton title={listTexts.boxUp(tx)} onClick={() => bulk((l) => growBoxes(l, 1))}>
+          <Plus size={11} />□
+        </SmallButton>
+        <SmallButton title={listTexts.deleteAll(tx)} onClick={() => bulk(withoutSelected)} danger>
+          <Trash2 size={12} />
+        </SmallButton>
+        <SmallButton title={listTexts.deselect(tx)} onClick={() => bulk(deselectAll)}>
+          <X size={12} />
+        </SmallButton>
+      </div>
+    </header>
+  );
+});
+
+/** The rows; each redraws only for what it shows (see sameRow). */
+const ItemRows = memo(function ItemRows(props: {
+  items: readonly PageItem[];
+  onClick(id: string, mods: RowModifiers): void;
+  onDoubleClick(id: string): void;
+  onFont(id: string, delta: number): void;
+  onEye(id: string): void;
+}) {
+  return props.items.map((item, index) => (
+    <ItemRow
+      key={item.id}
+      item={item}
+      position={index + 1}
+      onClick={props.onClick}
+      onDoubleClick={props.onDoubleClick}
+      onFont={props.onFont}
+      onEye={props.onEye}
+    />
+  ));
+});
+
+export function ExtractList(props: ExtractListProps) {
+  const { items, onItemsChange } = props;
+  const anchor = useRef<string | null>(null);
   const rowsRef = useRef<HTMLOListElement>(null);
   const summary = summarise(items);
+  // The rows follow the items a moment later than the boxes: a keystroke in a box draws the box
+  // at once and the list's rows in a render of their own after it.
+  const rowItems = useDeferredValue(items);
 
   // Row actions keep their identity so that rows are redrawn only for what they show.
   const change = useRef(onItemsChange);
   change.current = onItemsChange;
   const doubleClick = useRef(props.onItemDoubleClick);
   doubleClick.current = props.onItemDoubleClick;
+  const latestItems = useRef(items);
+  latestItems.current = items;
   const onRowClick = useCallback((id: string, mods: RowModifiers) => {
     change.current((current) => {
       const outcome = clickRow(current, id, mods, anchor.current);
@@ -221,127 +364,51 @@ export function ExtractList(props: ExtractListProps) {
   const onRowDoubleClick = useCallback((id: string) => doubleClick.current(id), []);
   const onRowFont = useCallback((id: string, delta: number) => change.current((current) => shiftItemFont(current, id, delta)), []);
   const onRowEye = useCallback((id: string) => change.current((current) => toggleItemVisibility(current, id)), []);
+  const bulk = useCallback<Bulk>((update) => change.current(update), []);
+  const selectedRects = useCallback(
+    () => new Map(latestItems.current.filter((e) => e.selected).map((e) => [e.id, { x: e.x, y: e.y, w: e.w, h: e.h }])),
+    [],
+  );
 
   // The first selected row is scrolled into view whenever it becomes another item.
   const shownFirst = useRef<string | null>(null);
+  // A row not drawn yet (the rows follow a moment later) is scrolled to once it is.
   useEffect(() => {
     const first = summary.firstSelectedId;
     if (first === shownFirst.current) return;
-    shownFirst.current = first;
-    if (first === null) return;
+    if (first === null) {
+      shownFirst.current = null;
+      return;
+    }
     const row = rowsRef.current?.querySelector(`[data-row-id="${CSS.escape(first)}"]`);
-    row?.scrollIntoView({ behavior: "smooth", block: "nearest" });
-  }, [summary.firstSelectedId]);
-
-  const bulk = (update: (current: PageItem[]) => PageItem[]) => onItemsChange(update);
+    if (!row) return;
+    shownFirst.current = first;
+    row.scrollIntoView({ behavior: "smooth", block: "nearest" });
+  }, [summary.firstSelectedId, rowItems]);
 
   return (
     <section data-extract-list="" className="flex max-h-[42vh] flex-col overflow-hidden rounded-lg border border-white/10 bg-slate-900/60">
-      <header className="shrink-0 space-y-1.5 border-b border-white/10 p-2">
-        <div className="flex items-center gap-2">
-          <h3 className="text-sm font-semibold text-slate-100">
-            {listTexts.heading(tx)} <span data-item-count="" className="text-xs font-normal text-slate-400">{items.length}</span>
-          </h3>
-          <span className="flex-1 truncate text-[10px] text-slate-500">{listTexts.hint(tx)}</span>
-          <SmallButton title={listTexts.selectAllTip(tx, items.length)} onClick={() => bulk(toggleSelectAll)} active={summary.allSelected}>
-            {listTexts.selectAll(tx)}
-          </SmallButton>
-        </div>
-        <div className="flex items-center gap-2">
-          <div className="min-w-0 flex-1 space-y-1">
-            <OpacityRow label={listTexts.boxRow(tx)} value={props.boxOpacity} onChange={props.onBoxOpacityChange} />
-            <OpacityRow label={listTexts.textRow(tx)} value={props.textOpacity} onChange={props.onTextOpacityChange} />
-          </div>
-          <SmallButton
-            title={props.opacityLinked ? listTexts.linkedTip(tx) : listTexts.unlinkedTip(tx)}
-            onClick={() => props.onOpacityLinkedChange(!props.opacityLinked)}
-            active={props.opacityLinked}
-          >
-            {props.opacityLinked ? <Link2 size={12} /> : <Unlink2 size={12} />}
-            {props.opacityLinked ? listTexts.linked(tx) : listTexts.unlinked(tx)}
-          </SmallButton>
-        </div>
-        {toolsAvailable && onToolModeChange && (
-          <div className="flex items-center gap-2 text-xs text-slate-300">
-            <span className="w-12 shrink-0">{listTexts.tools(tx)}</span>
-            <SmallButton
-              title={listTexts.boxToolTip(tx)}
-              onClick={() => onToolModeChange(toolMode === "box" ? "none" : "box")}
-              active={toolMode === "box"}
-            >
-              <SquarePlus size={13} />
-              {listTexts.boxTool(tx)}
-            </SmallButton>
-            {toolMode !== "none" && (
-              <SmallButton title={listTexts.toolExit(tx)} onClick={() => onToolModeChange("none")}>
-                <X size={12} />
-              </SmallButton>
-            )}
-          </div>
-        )}
-        {/* The bar keeps its room while nothing is selected: rows that moved down as a first click
-            selects would take the second click of a double-click elsewhere. */}
-        <div
-            data-bulk-bar=""
-            aria-hidden={summary.count === 0}
-            className={`flex flex-wrap items-center gap-1 rounded bg-cyan-500/10 px-1 py-1 text-xs text-cyan-100 ${
-              summary.count === 0 ? "invisible" : ""
-            }`}
-          >
-            <span className="mr-1">{listTexts.selected(tx, summary.count)}</span>
-            <SmallButton title={listTexts.fontDown(tx)} onClick={() => bulk((l) => shiftFont(l, -1))}>
-              <Minus size={11} />
-            </SmallButton>
-            <LiveField
-              shared={summary.sharedFontSize}
-              title={summary.sharedFontSize === null ? listTexts.fontMixed(tx) : listTexts.fontShared(tx, summary.sharedFontSize)}
-              width="w-9"
-              onText={(text) => bulk((l) => fontFromText(l, text))}
-            />
-            <SmallButton title={listTexts.fontUp(tx)} onClick={() => bulk((l) => shiftFont(l, 1))}>
-              <Plus size={11} />
-            </SmallButton>
-            <SmallButton
-              title={summary.allVisible ? listTexts.hideAll(tx) : listTexts.showAll(tx)}
-              onClick={() => bulk(toggleSelectedVisibility)}
-            >
-              {summary.allVisible ? <EyeOff size={12} /> : <Eye size={12} />}
-            </SmallButton>
-            <SmallButton title={listTexts.boxDown(tx)} onClick={() => bulk((l) => growBoxes(l, -1))}>
-              <Minus size={11} />□
-            </SmallButton>
-            <LiveField
-              shared={summary.sharedWidth}
-              title={summary.sharedWidth === null ? listTexts.widthMixed(tx) : listTexts.widthShared(tx, summary.sharedWidth)}
-              width="w-12"
-              onStart={() => {
-                widthBase.current = new Map(items.filter((e) => e.selected).map((e) => [e.id, { x: e.x, y: e.y, w: e.w, h: e.h }]));
-              }}
-              onText={(text) => bulk((l) => widthFromText(l, text, widthBase.current))}
-            />
-            <SmallButton title={listTexts.boxUp(tx)} onClick={() => bulk((l) => growBoxes(l, 1))}>
-              <Plus size={11} />□
-            </SmallButton>
-            <SmallButton title={listTexts.deleteAll(tx)} onClick={() => bulk(withoutSelected)} danger>
-              <Trash2 size={12} />
-            </SmallButton>
-            <SmallButton title={listTexts.deselect(tx)} onClick={() => bulk(deselectAll)}>
-              <X size={12} />
-            </SmallButton>
-          </div>
-      </header>
+      <ListHeader
+        total={items.length}
+        count={summary.count}
+        sharedFontSize={summary.sharedFontSize}
+        sharedWidth={summary.sharedWidth}
+        allVisible={summary.allVisible}
+        allSelected={summary.allSelected}
+        bulk={bulk}
+        selectedRects={selectedRects}
+        boxOpacity={props.boxOpacity}
+        textOpacity={props.textOpacity}
+        onBoxOpacityChange={props.onBoxOpacityChange}
+        onTextOpacityChange={props.onTextOpacityChange}
+        opacityLinked={props.opacityLinked}
+        onOpacityLinkedChange={props.onOpacityLinkedChange}
+        toolMode={props.toolMode}
+        onToolModeChange={props.onToolModeChange}
+        toolsAvailable={props.toolsAvailable}
+      />
       <ol ref={rowsRef} data-rows="" className="min-h-0 flex-1 space-y-1 overflow-y-auto p-2">
-        {items.map((item, index) => (
-          <ItemRow
-            key={item.id}
-            item={item}
-            position={index + 1}
-            onClick={onRowClick}
-            onDoubleClick={onRowDoubleClick}
-            onFont={onRowFont}
-            onEye={onRowEye}
-          />
-        ))}
+        <ItemRows items={rowItems} onClick={onRowClick} onDoubleClick={onRowDoubleClick} onFont={onRowFont} onEye={onRowEye} />
       </ol>
     </section>
   );
