@@ -5,6 +5,7 @@
 #     once per frame (median and 95th percentile) and the script time of each move;
 #   - the same pointer moves over the same page without boxes: the floor of the engine's own frame;
 #   - N plain rectangles moved alike over the same area: the cost of repainting that much of the page;
+#   - copies of the same N boxes moved alike by style writes alone: the engine's paint of the boxes;
 #   - typing 200 characters into one box among the N, and into the same box alone: script per key,
 #     in the search tab and again with the translate tab's list of extracted items open.
 # A drag shows by direct style writes; its frames are the engine's paint of the boxes it carries.
@@ -147,6 +148,29 @@ sync("window.__bench.put(window.__bench.items(%d, true)); return true;" % boxes)
 wait_for("return document.querySelectorAll('[data-item-id]').length === %d;" % boxes)
 figures["group_drag"] = run("var done = arguments[arguments.length - 1]; window.__bench.drag(document.querySelector('[data-item-id=b0]'), %d, done);" % FRAMES)
 
+# The floor of that drag: copies of the same boxes' elements, in the moving group's look, moved
+# alike by style writes alone (no pointer, no handlers), over the page with the boxes hidden.
+figures["same_boxes_copied"] = run("""var done = arguments[arguments.length - 1];
+var real = document.querySelector('[data-item-layer]'), layer = real.cloneNode(true);
+layer.removeAttribute('data-item-layer');
+layer.classList.add('qorvel-group-moving', 'qorvel-group-carried');
+layer.querySelectorAll('[data-handles]').forEach(function (e) { e.remove(); });
+real.style.display = 'none';
+real.parentElement.appendChild(layer);
+var boxes = Array.prototype.slice.call(layer.children).map(function (d) {
+  var m = /translate\\(([-\\d.]+)px, ([-\\d.]+)px\\)/.exec(d.style.transform);
+  return { d: d, x: m ? +m[1] : 0, y: m ? +m[2] : 0 };
+});
+var last = null, gaps = [], n = 0;
+var step = function (now) {
+  if (last !== null) gaps.push(now - last);
+  last = now;
+  for (var k = 0; k < boxes.length; k++) boxes[k].d.style.transform = 'translate(' + (boxes[k].x + n %% 60) + 'px, ' + (boxes[k].y + n %% 30) + 'px)';
+  if (++n > %d) { layer.remove(); real.style.display = ''; done({ frame: window.__bench.stats(gaps.slice(2)) }); return; }
+  requestAnimationFrame(step);
+};
+requestAnimationFrame(step);""" % FRAMES)
+
 
 def typing(n):
     sync("window.__bench.put(window.__bench.items(%d, false)); return true;" % n)
@@ -179,6 +203,7 @@ sync("window.__qorvelStore.getState().setMode('search'); return true;")
 figures["ratios"] = {
     "group_drag_frame_median_vs_empty": figures["group_drag"]["frame"]["median"] / max(1e-9, figures["empty_page_drag"]["frame"]["median"]),
     "group_drag_frame_p95_vs_empty": figures["group_drag"]["frame"]["p95"] / max(1e-9, figures["empty_page_drag"]["frame"]["p95"]),
+    "group_drag_frame_median_vs_same_boxes_copied": figures["group_drag"]["frame"]["median"] / max(1e-9, figures["same_boxes_copied"]["frame"]["median"]),
     "plain_rectangles_median_vs_empty": figures["plain_rectangles"]["frame"]["median"] / max(1e-9, figures["empty_page_drag"]["frame"]["median"]),
     "typing_among_all_vs_alone": figures["typing_among_all"]["script_per_key"]["median"] / max(1e-9, figures["typing_alone"]["script_per_key"]["median"]),
     # the engine's clock has whole milliseconds: the means tell typing costs apart
