@@ -44,6 +44,8 @@ export interface ExtractListProps {
 
 const stop = (e: SyntheticEvent) => e.stopPropagation();
 
+const NO_ROWS: readonly PageItem[] = [];
+
 function SmallButton(props: { title: string; onClick(): void; children: ReactNode; active?: boolean; danger?: boolean }) {
   return (
     <button
@@ -344,8 +346,9 @@ export function ExtractList(props: ExtractListProps) {
   const rowsRef = useRef<HTMLOListElement>(null);
   const summary = summarise(items);
   // The rows follow the items a moment later than the boxes: a keystroke in a box draws the box
-  // at once and the list's rows in a render of their own after it.
-  const rowItems = useDeferredValue(items);
+  // at once and the list's rows in a render of their own after it; a list that comes with a
+  // page's run draws its rows once the run's boxes are on the page.
+  const rowItems = useDeferredValue(items, NO_ROWS);
 
   // Row actions keep their identity so that rows are redrawn only for what they show.
   const change = useRef(onItemsChange);
