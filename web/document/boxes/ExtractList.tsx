@@ -21,6 +21,7 @@ import {
   toggleSelectedVisibility,
   widthFromText,
   type RowModifiers,
+  type SelectionSummary,
 } from "./listRules";
 import { deselectAll, withoutSelected, type BoxRect } from "./patchRules";
 import { listTexts } from "./texts";
@@ -201,13 +202,8 @@ function OpacityRow(props: { label: string; value: number; onChange(value: numbe
 
 type Bulk = (update: (current: PageItem[]) => PageItem[]) => void;
 
-interface HeaderProps extends Omit<ExtractListProps, "items" | "onItemsChange" | "onItemDoubleClick"> {
+interface HeaderProps extends Omit<ExtractListProps, "items" | "onItemsChange" | "onItemDoubleClick">, SelectionSummary {
   total: number;
-  count: number;
-  sharedFontSize: number | null;
-  sharedWidth: number | null;
-  allVisible: boolean;
-  allSelected: boolean;
   bulk: Bulk;
   /** The selected boxes now, read when typing in the width field begins. */
   selectedRects(): ReadonlyMap<string, BoxRect>;
@@ -341,7 +337,7 @@ const ItemRows = memo(function ItemRows(props: {
 });
 
 export function ExtractList(props: ExtractListProps) {
-  const { items, onItemsChange } = props;
+  const { items, onItemsChange, onItemDoubleClick, ...shown } = props;
   const anchor = useRef<string | null>(null);
   const rowsRef = useRef<HTMLOListElement>(null);
   const summary = summarise(items);
@@ -353,8 +349,8 @@ export function ExtractList(props: ExtractListProps) {
   // Row actions keep their identity so that rows are redrawn only for what they show.
   const change = useRef(onItemsChange);
   change.current = onItemsChange;
-  const doubleClick = useRef(props.onItemDoubleClick);
-  doubleClick.current = props.onItemDoubleClick;
+  const doubleClick = useRef(onItemDoubleClick);
+  doubleClick.current = onItemDoubleClick;
   const latestItems = useRef(items);
   latestItems.current = items;
   const onRowClick = useCallback((id: string, mods: RowModifiers) => {
@@ -391,25 +387,7 @@ export function ExtractList(props: ExtractListProps) {
 
   return (
     <section data-extract-list="" className="flex max-h-[42vh] flex-col overflow-hidden rounded-lg border border-white/10 bg-slate-900/60">
-      <ListHeader
-        total={items.length}
-        count={summary.count}
-        sharedFontSize={summary.sharedFontSize}
-        sharedWidth={summary.sharedWidth}
-        allVisible={summary.allVisible}
-        allSelected={summary.allSelected}
-        bulk={bulk}
-        selectedRects={selectedRects}
-        boxOpacity={props.boxOpacity}
-        textOpacity={props.textOpacity}
-        onBoxOpacityChange={props.onBoxOpacityChange}
-        onTextOpacityChange={props.onTextOpacityChange}
-        opacityLinked={props.opacityLinked}
-        onOpacityLinkedChange={props.onOpacityLinkedChange}
-        toolMode={props.toolMode}
-        onToolModeChange={props.onToolModeChange}
-        toolsAvailable={props.toolsAvailable}
-      />
+      <ListHeader {...shown} {...summary} total={items.length} bulk={bulk} selectedRects={selectedRects} />
       <ol ref={rowsRef} data-rows="" className="min-h-0 flex-1 space-y-1 overflow-y-auto p-2">
         <ItemRows items={rowItems} onClick={onRowClick} onDoubleClick={onRowDoubleClick} onFont={onRowFont} onEye={onRowEye} />
       </ol>
