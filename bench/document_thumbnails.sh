@@ -26,8 +26,8 @@ pages = int(os.environ["PAGES"])
 
 session = webdriver.start()
 s = session.path
-session.switch(session.pages(ready="document.readyState === 'complete' && !!window.__QORVEL__ && !!window.__qorvelStore",
-                             labels=("main",))["main"])
+if not session.page("main"):
+    print("FAIL: no main page"); sys.exit(1)
 
 call("POST", s + "/timeouts", {"script": 30 * 60 * 1000})   # page scripts of up to 30 minutes
 figures = call("POST", s + "/execute/async", {"args": [base64.b64encode(make_pdf(pages)).decode(), pages], "script": """

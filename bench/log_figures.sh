@@ -19,15 +19,15 @@ ENTRIES="${1:-2000}"
 start_display
 export QORVEL WORK ENTRIES
 python3 - <<'PY'
-import json, os, subprocess
+import json, os, subprocess, sys
 import webdriver
 from webdriver import call
 
 entries = int(os.environ["ENTRIES"])
 session = webdriver.start()
 s = session.path
-session.switch(session.pages(ready="document.readyState === 'complete' && !!window.__QORVEL__ && !!window.__qorvelStore",
-                             labels=("main",))["main"])
+if not session.page("main"):
+    print("FAIL: no main page"); sys.exit(1)
 call("POST", s + "/timeouts", {"script": 10 * 60 * 1000})
 
 

@@ -13,52 +13,26 @@
 source "$(dirname "$0")/../tests/e2e/shell_lib.bash"
 BOXES="${1:-300}"
 start_display
-PORT="$(free_port)"
-WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do curl -s "http://127.0.0.1:$PORT/status" >/dev/null && break; sleep 0.05; done
 
-export PORT QORVEL BOXES FIXTURES="$(dirname "$0")/../tests/e2e"
+export QORVEL WORK BOXES FIXTURES="$(dirname "$0")/../tests/e2e"
 python3 - <<'PY'
-import base64, json, os, subprocess, sys, time
-from webdriver import call
+import base64, json, os, subprocess, sys
+import webdriver
 sys.path.insert(0, os.environ["FIXTURES"])
 from document_fixtures import make_pdf
 
 boxes = int(os.environ["BOXES"])
-session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL"], "args": ["--automation"]}}}})
-s = "/session/" + session["sessionId"]
-call("POST", s + "/timeouts", {"script": 600000})
-
-
-def sync(script, *args):
-    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
+session = webdriver.start()
+sync, wait_for = session.sync, session.wait_for
+webdriver.call("POST", session.path + "/timeouts", {"script": 600000})
 
 
 def run(script, *args):
-    return call("POST", s + "/execute/async", {"script": script, "args": list(args)}, timeout=600)
+    return session.run(script, *args, timeout=600)
 
 
-def wait_for(script, limit=60):
-    for _ in range(limit * 10):
-        value = sync(script)
-        if value:
-            return value
-        time.sleep(0.1)
-    return sync(script)
-
-
-for _ in range(100):
-    ready = False
-    for h in call("GET", s + "/window/handles"):
-        call("POST", s + "/window", {"handle": h})
-        if sync("return !!window.__qorvelStore && window.__QORVEL__.label === 'main'") is True:
-            ready = True
-            break
-    if ready:
-        break
-    time.sleep(0.1)
+if not session.page("main"):
+    print("FAIL: no main page"); sys.exit(1)
 
 run("""var done = arguments[arguments.length - 1];
 var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
@@ -212,5 +186,5 @@ figures["ratios"] = {
 }
 figures["uptime"] = subprocess.run(["uptime"], capture_output=True, text=True).stdout.strip()
 print(json.dumps(figures, indent=2))
-call("DELETE", s)
+session.close()
 PY

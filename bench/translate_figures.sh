@@ -18,53 +18,33 @@ DELAY_MS="${1:-5000}"
 start_display
 install_recording_browser
 start_loopback
-PORT="$(free_port)"
-WebKitWebDriver --port="$PORT" >"$WORK/driver.log" 2>&1 &
-PIDS+=($!)
-wait_for_port "$PORT"
 
-export PORT QORVEL_TEST DELAY_MS FIXTURES="$(dirname "$0")/../tests/e2e"
+export QORVEL_TEST WORK DELAY_MS FIXTURES="$(dirname "$0")/../tests/e2e"
 python3 - <<'PY'
-import base64, json, os, sys, time
-from webdriver import call
+import base64, json, os, sys
+import webdriver
 import loopback
 from signed_in import sign_in
 sys.path.insert(0, os.environ["FIXTURES"])
 from document_fixtures import make_pdf
 
 delay = int(os.environ["DELAY_MS"])
-ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
-session = call("POST", "/session", {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {
-    "binary": os.environ["QORVEL_TEST"], "args": ["--automation"]}}}})
-s = "/session/" + session["sessionId"]
+session = webdriver.start(os.environ["QORVEL_TEST"])
+sync, click = session.sync, session.click_testid
 # The batch runs far longer than the driver's default of 30 s for a page script.
-call("POST", s + "/timeouts", {"script": 15 * 60 * 1000})
+webdriver.call("POST", session.path + "/timeouts", {"script": 15 * 60 * 1000})
 
 
 def load():
     return "load " + " ".join(open("/proc/loadavg").read().split()[:3])
 
 
-def sync(script, *args):
-    return call("POST", s + "/execute/sync", {"script": script, "args": list(args)})
-
-
 def run(script, *args):
-    return call("POST", s + "/execute/async", {"script": script, "args": list(args)}, timeout=900)
+    return session.run(script, *args, timeout=900)
 
 
-def click(testid):
-    found = call("POST", s + "/element", {"using": "css selector", "value": "[data-testid=%s]" % testid})
-    call("POST", s + "/element/%s/click" % found[ELEMENT], {})
-
-
-for _ in range(300):
-    if any((call("POST", s + "/window", {"handle": h}), sync("return !!window.__qorvelStore && window.__QORVEL__.label === 'main'"))[1]
-           for h in call("GET", s + "/window/handles")):
-        break
-    time.sleep(0.1)
-while not sync("return window.__qorvelStore.getState().auth.loading === false"):
-    time.sleep(0.1)
+if not session.page("main", ready=webdriver.STORE_READY + " && window.__qorvelStore.getState().auth.loading === false"):
+    print("FAIL: no main page"); sys.exit(1)
 if not sign_in(sync, click):
     print("FAIL: no session"); sys.exit(1)
 click("mode-tab-translate")
@@ -206,5 +186,5 @@ if len(pages) == len(starts) == len(results) and pages:
     print("  per page, medians: page line to start %.0f ms; start to result %.0f ms (200 ms of it the answer); result to next page line %.0f ms"
           % (med([b - a for a, b in zip(pages, starts)]), med([b - a for a, b in zip(starts, results)]),
              med([b - a for a, b in zip(results, pages[1:])]) if len(pages) > 1 else 0))
-call("DELETE", s)
+session.close()
 PY
