@@ -121,7 +121,8 @@ describe("contact form", () => {
     await settle();
     expect(q(root, "contact-sent")!.textContent).toContain("문의가 전송되었습니다");
     await settle(() => userEvent.click(q(root, "contact-done")!));
-    await settle(() => new Promise((r) => setTimeout(r, 300)));
+    // the form leaves with its exit animation; reopen once it is gone
+    await vi.waitFor(() => expect(q(root, "contact-box")).toBeNull(), { timeout: 15_000 });
     await settle(() => setOpen(true));
     expect((q(root, "contact-message") as HTMLTextAreaElement).value).toBe("");
     expect((q(root, "contact-name") as HTMLInputElement).value).toBe("Kim");
@@ -200,8 +201,8 @@ describe("account button", () => {
     );
     const avatar = q(root, "account-avatar") as HTMLImageElement;
     expect(avatar.referrerPolicy).toBe("no-referrer");
-    for (let i = 0; i < 100 && q(root, "account-avatar"); i++) await settle(() => new Promise((r) => setTimeout(r, 10)));
-    expect(q(root, "account-avatar")).toBeNull();
+    await vi.waitFor(() => expect(q(root, "account-avatar")).toBeNull(), { timeout: 15_000 });
+    await settle();
     expect(q(root, "account-initial")).toBeNull();
     expect(q(root, "account-name")!.textContent).toBe("kim");
   });

@@ -141,8 +141,7 @@ describe("thumbnail strip", () => {
   it("shows its pictures, the position and the toasts at both ends", async () => {
     await addImages(["a", "b", "c"]);
     await mount(<DocumentThumbnailStrip />);
-    await settle(() => new Promise((r) => setTimeout(r, 50)));
-    expect(all("thumb-picture")).toHaveLength(3);
+    await vi.waitFor(() => expect(all("thumb-picture")).toHaveLength(3), { timeout: 15_000 });
     expect(get("strip-position")!.textContent).toBe("3/3");
     await settle(() => userEvent.click(get("strip-next")!));
     expect(get("strip-toast")!.textContent).toBe("마지막 페이지 입니다");

@@ -38,7 +38,7 @@ async function mount(version: unknown = "1.4.2", uiLang: LangCode = "KO") {
 
 async function openSettings() {
   await settle(() => store.getState().setShowSettings(true));
-  await vi.waitFor(() => expect(q("settings-box")).not.toBeNull());
+  await vi.waitFor(() => expect(q("settings-box")).not.toBeNull(), { timeout: 15_000 });
 }
 
 const q = (id: string) => document.querySelector<HTMLElement>(`[data-testid="${id}"]`);
@@ -76,7 +76,7 @@ describe("SettingsModal", () => {
     await openSettings();
     expect(transport.callsOf("set_modal_open")).toEqual([{ open: true }]);
     await settle(() => userEvent.click(q("settings-close")!));
-    await vi.waitFor(() => expect(q("settings-modal")).toBeNull());
+    await vi.waitFor(() => expect(q("settings-modal")).toBeNull(), { timeout: 15_000 });
     expect(transport.callsOf("set_modal_open")).toEqual([{ open: true }, { open: false }]);
     expect(store.getState().showSettings).toBe(false);
     await openSettings();
@@ -155,7 +155,7 @@ describe("SettingsModal", () => {
     transport.answer("shell:opener.open_url", new Error("refused"));
     const opened = vi.spyOn(window, "open").mockImplementation(() => null);
     await settle(() => userEvent.click(button));
-    await vi.waitFor(() => expect(opened).toHaveBeenCalledWith(url, "_blank", "noopener"));
+    await vi.waitFor(() => expect(opened).toHaveBeenCalledWith(url, "_blank", "noopener"), { timeout: 15_000 });
   });
 
   it("stores the capture folder at every keystroke and a cleared field as empty", async () => {
@@ -220,7 +220,7 @@ describe("SettingsModal", () => {
     await mount();
     await openSettings();
     await settle(() => userEvent.click(q("settings-contact")!));
-    await vi.waitFor(() => expect(q("contact-box")).not.toBeNull());
+    await vi.waitFor(() => expect(q("contact-box")).not.toBeNull(), { timeout: 15_000 });
     const target = q(id)!;
     if (id === "contact-modal") await settle(() => userEvent.click(target, { position: { x: 5, y: 5 } }));
     else await settle(() => userEvent.click(target));

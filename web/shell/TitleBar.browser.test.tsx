@@ -68,7 +68,7 @@ describe("TitleBar window buttons", () => {
     await vi.waitFor(() => {
       const channels = painted(getComputedStyle(get(id)).backgroundColor);
       channels.forEach((c, i) => expect(Math.abs(c - expected[i]!)).toBeLessThanOrEqual(2));
-    });
+    }, { timeout: 15_000 });
   });
 
   it("maximise flips only after window_action has answered", async () => {

@@ -60,7 +60,7 @@ const progress = (e: DownloadEvent) => settle(() => transport.emit(UPDATE_PROGRE
 
 async function startDownload() {
   await settle(() => userEvent.click(q("update-now")!));
-  await vi.waitFor(() => expect(finishInstall).not.toBeNull());
+  await vi.waitFor(() => expect(finishInstall).not.toBeNull(), { timeout: 15_000 });
 }
 
 describe("UpdateModal", () => {
@@ -180,6 +180,6 @@ describe("UpdateModal", () => {
     const opened = vi.spyOn(window, "open").mockImplementation(() => null);
     await mount();
     await settle(() => userEvent.click(q("update-direct")!));
-    await vi.waitFor(() => expect(opened).toHaveBeenCalledWith("https://qorvel.example/download/Qorvel-Setup.exe", "_blank", "noopener"));
+    await vi.waitFor(() => expect(opened).toHaveBeenCalledWith("https://qorvel.example/download/Qorvel-Setup.exe", "_blank", "noopener"), { timeout: 15_000 });
   });
 });

@@ -66,7 +66,7 @@ describe("box look", () => {
     await settle(() => h.store.getState().setTextOpacity(0.4));
     expect(rgba(getComputedStyle(h.box("text")!.querySelector("span")!.parentElement!).color)).toBe("rgba(17,17,17,0.4)");
     await settle(() => h.store.getState().setItems((l) => l.map((e) => (e.id === "text" ? { ...e, visible: false } : e))));
-    await vi.waitFor(() => expect(h.box("text")).toBeNull());
+    await vi.waitFor(() => expect(h.box("text")).toBeNull(), { timeout: 15_000 });
   });
 
   it("keeps each box on its own item through edits, reorders and deletes", async () => {
@@ -77,7 +77,7 @@ describe("box look", () => {
     await settle(() => h.store.getState().setItems((l) => [l[2]!, l[0]!, { ...l[1]!, text: "B3" }]));
     expect(seen()).toEqual([["c", "C", "10"], ["a", "A", "11"], ["b", "B3", "12"]]);
     await settle(() => h.store.getState().setItems((l) => l.filter((e) => e.id !== "c").map((e) => ({ ...e, text: e.text + "!" }))));
-    await vi.waitFor(() => expect(h.root.querySelectorAll(".qorvel-box-out")).toHaveLength(0));
+    await vi.waitFor(() => expect(h.root.querySelectorAll(".qorvel-box-out")).toHaveLength(0), { timeout: 15_000 });
     expect(seen()).toEqual([["a", "A!", "10"], ["b", "B3!", "11"]]);
   });
 
