@@ -5,6 +5,7 @@
 // strips between the moved paragraphs.
 import { EncryptedPDFError, PDFDocument, StandardFonts, type PDFFont, type PDFPage } from "pdf-lib";
 import { LineEncoder, PageContent } from "./pageContent";
+import { readerFrameOf } from "./pageFrame";
 import { fetchFirstAvailableFont, FONT_URLS, type FontFetchLimits } from "./fonts";
 import { evenGlyphFontkit } from "./fontkitSubset";
 import { extractGraphicStrips } from "./graphicStrips";
@@ -202,7 +203,10 @@ export async function exportTranslatedPdf(
       for (const item of pageItems) noPage.add(item);
       continue;
     }
-    const { width: W, height: H } = page.getSize();
+    // Items are measured on the page as the reader sees it (cropped and turned); so is the layout,
+    // and the source page's drawing goes back into its own space through the frame's map.
+    const frame = readerFrameOf(page);
+    const { width: W, height: H } = frame;
     const paragraphs = makeParagraphs(pageItems, main.font);
     pushDown(paragraphs);
     const continuation = paginate(paragraphs, H, maxPages);
@@ -228,7 +232,7 @@ export async function exportTranslatedPdf(
     for (const strip of strips) {
       if (strip.pageIndex >= 1 && strip.finalY >= 0) await drawStrip(pdfDoc, pages[strip.pageIndex]!, strip, W, H);
     }
-    const targets = pages.map((target) => new PageContent(pdfDoc, target, main.font, encoder));
+    const targets = pages.map((target, k) => new PageContent(pdfDoc, target, main.font, encoder, k === 0 ? frame.toPage : undefined));
 
     for (const p of paragraphs) fillWhite(targets[0]!, sourceWhiteout(p), H);
     paragraphs.forEach((p) => {
