@@ -253,6 +253,30 @@ describe("turned and cropped source pages", () => {
   });
 });
 
+describe("invisible characters", () => {
+  it.each([
+    ["KO", "가\u200B나\u00AD다\u2060라", "가나다라", FONT.KO],
+    ["EN", "Le\u200Eft\u200F \u202Aemb\u202Bed\u202C \u202Dov\u202Eer \u2066is\u2067ol\u2068at\u2069e \u2061x\uFEFF", "Left embed over isolate x", FONT.EN],
+  ] as const)("%s: %j draws nothing for them and takes no room, as %j does", async (lang, text, visible, font) => {
+    const draw = (t: string) => exportTranslatedPdf(source, [item(1, 100, t, { fontSize: 20, h: 30 })], { targetLang: lang, fontUrls: [font()] });
+    const source = await sourcePdf(1);
+    const [marked, plain] = [await draw(text), await draw(visible)];
+    expect(marked.leftOut).toBe(0);
+    expect((await pageText(marked.bytes, 1)).trim()).toBe(visible);
+    const [a, b] = [await renderGray(marked.bytes, 1, 144), await renderGray(plain.bytes, 1, 144)];
+    expect(inkIn(b, 0, 0, b.width, b.height)).toBeGreaterThan(300);
+    let differing = 0;
+    for (let i = 0; i < a.data.length; i += 1) if (a.data[i] !== b.data[i]) differing += 1;
+    expect(differing).toBe(0);
+  });
+
+  it("an item of invisible characters only is not drawn, and nothing is lost", async () => {
+    const result = await exportTranslatedPdf(await sourcePdf(1), [item(1, 100, "\u200B\u00AD\u2060"), item(1, 200, "Seen")], { targetLang: "EN", fontUrls: [FONT.EN()] });
+    expect(result.leftOut).toBe(0);
+    expect((await pageText(result.bytes, 1)).trim()).toBe("Seen");
+  });
+});
+
 describe("fonts that cannot be had", () => {
   it("falls back to Helvetica after every address fails: Latin lines drawn, Korean lines counted as left out", async () => {
     const result = await exportTranslatedPdf(

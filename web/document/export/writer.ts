@@ -46,12 +46,26 @@ function flattenBreaks(text: string): string {
   return text.replace(/[\t\n\v\f\r\u0085\u2028\u2029]/gu, " ");
 }
 
+/**
+ * Invisible characters that steer no shaping: the soft hyphen, zero-width space, direction marks,
+ * embeddings and isolates, word joiner and invisible operators, the byte-order mark. The font's
+ * layout hides them but pdf-lib would still give each a blank's width; taken out, they neither
+ * draw nor take room. The joiners (U+200C, U+200D) stay: the layout needs them to shape.
+ */
+const INVISIBLE = /[\u00ad\u061c\u200b\u200e\u200f\u202a-\u202e\u2060-\u206f\ufeff]/gu;
+
+/** The text as drawn: no invisible characters, no line breaks. */
+function drawnText(text: string): string {
+  return flattenBreaks(text.replace(INVISIBLE, ""));
+}
+
 /** Items of each source page (item order kept), pages ascending; blank texts dropped. */
 function itemsByPage(items: readonly ExportItem[]): [number, ExportItem[]][] {
   const groups = new Map<number, ExportItem[]>();
   for (const item of items) {
-    if (typeof item.text !== "string" || item.text.trim() === "") continue;
-    const text = flattenBreaks(item.text);
+    if (typeof item.text !== "string") continue;
+    const text = drawnText(item.text);
+    if (text.trim() === "") continue;
     const list = groups.get(item.pageNum) ?? [];
     list.push(text === item.text ? item : { ...item, text });
     groups.set(item.pageNum, list);
