@@ -35,6 +35,47 @@ def make_pdf(pages):
     out.write(b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, catalog, xref))
     return out.getvalue()
 
+# Helvetica's advance widths (per 1000) of the characters of TURNED_TEXT.
+_HELVETICA = {"T": 611, "u": 556, "r": 333, "n": 556, "e": 556, "d": 556, " ": 278, "p": 556, "a": 556, "g": 556,
+              "w": 722, "o": 556, "s": 500}
+TURNED_TEXT = "Turned page words"
+
+
+def make_turned_pdf():
+    """Two Letter pages that read upright only when turned as their /Rotate says: page 1 turned by 90
+    with a CropBox off the origin, page 2 by 270. Each carries one line of Helvetica at 20 points,
+    set along the page's turn, with a 1-point stroke 2 points under its baseline."""
+    width = sum(_HELVETICA[c] for c in TURNED_TEXT) * 20 / 1000
+    turned = [
+        # /Rotate, CropBox, text matrix (a quarter turn left or right at the line's start), stroke
+        (90, b"/CropBox [40 60 580 760] ", b"0 1 -1 0 300 200", (302, 200, 302, 200 + width)),
+        (270, b"", b"0 -1 1 0 300 650", (298, 650, 298, 650 - width)),
+    ]
+    objs = []
+    def add(body):
+        objs.append(body)
+        return len(objs)
+    font = add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    pages_id = len(objs) + 1 + 2 * len(turned)
+    kids = []
+    for rotate, crop, matrix, (x1, y1, x2, y2) in turned:
+        text = (b"q 0 G 1 w %.2f %.2f m %.2f %.2f l S Q BT /F1 20 Tf %s Tm (%s) Tj ET"
+                % (x1, y1, x2, y2, matrix, TURNED_TEXT.encode()))
+        content = add(b"<< /Length %d >>\nstream\n" % len(text) + text + b"\nendstream")
+        kids.append(add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] %s/Rotate %d /Contents %d 0 R "
+                        b"/Resources << /Font << /F1 %d 0 R >> >> >>" % (pages_id, crop, rotate, content, font)))
+    add(b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), len(kids)))
+    catalog = add(b"<< /Type /Catalog /Pages %d 0 R >>" % pages_id)
+    out = io.BytesIO(); out.write(b"%PDF-1.4\n")
+    offsets = []
+    for n, body in enumerate(objs, 1):
+        offsets.append(out.tell()); out.write(b"%d 0 obj\n" % n + body + b"\nendobj\n")
+    xref = out.tell()
+    out.write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1))
+    for o in offsets: out.write(b"%010d 00000 n \n" % o)
+    out.write(b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, catalog, xref))
+    return out.getvalue()
+
 def make_png(w, h, rgb):
     raw = b"".join(b"\x00" + bytes(rgb) * w for _ in range(h))
     def chunk(tag, data):

@@ -6,6 +6,7 @@ import { useAppStore } from "../shell/store";
 import { deriveDocumentView, shownPages } from "./documentOps";
 import { PageGridView } from "./PageGridView";
 import { PageThumbnailSidebar } from "./PageThumbnailSidebar";
+import { thumbnailStripInputs, thumbnailStripShown } from "./thumbnailStrip";
 
 function useShownPages() {
   const { pages, uploadedFiles, currentPageId, pageItemsMap } = useAppStore(
@@ -17,7 +18,7 @@ function useShownPages() {
   }, [pages, uploadedFiles, currentPageId, pageItemsMap]);
 }
 
-/** The thumbnail strip left of the viewer, while there is more than one page and it is switched on. */
+/** The thumbnail strip left of the viewer, while `thumbnailStripShown` says so. */
 export function DocumentThumbnailStrip() {
   const { view, shown } = useShownPages();
   const s = useAppStore(
@@ -26,7 +27,7 @@ export function DocumentThumbnailStrip() {
       uploadedFiles: state.uploadedFiles,
       currentPageId: state.currentPageId,
       viewerMode: state.viewerMode,
-      on: state.showSidebar,
+      visible: thumbnailStripShown(thumbnailStripInputs(state)),
       disabled: state.translating,
       setCurrentPageId: state.setCurrentPageId,
       handleReorderPage: state.handleReorderPage,
@@ -35,10 +36,9 @@ export function DocumentThumbnailStrip() {
       handleDeletePage: state.handleDeletePage,
     })),
   );
-  const visible = s.total > 1 && s.on;
   return (
     <AnimatePresence initial={false}>
-      {visible && (
+      {s.visible && (
         <motion.div
           key="strip"
           className="h-full shrink-0 overflow-hidden"

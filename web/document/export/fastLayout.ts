@@ -16,12 +16,22 @@ interface LayoutFont {
 
 const FAST = Symbol.for("qorvel.directLayout");
 
+/**
+ * The invisible characters within the ranges below: Unicode's default-ignorables, which fontkit's
+ * layout hides (a blank glyph of no advance) where their cmap glyph would draw a hyphen (the soft
+ * hyphen) or a missing-glyph box (zero-width space, direction marks and embeddings, word joiner).
+ */
+export function isHiddenByLayout(cp: number): boolean {
+  return cp === 0xad || (cp >= 0x200b && cp <= 0x200f) || (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2060 && cp <= 0x206f);
+}
+
 /** Code points whose glyph is the cmap's glyph, whatever surrounds them. */
 function direct(cp: number): boolean {
+  if (isHiddenByLayout(cp)) return false; // includes the joiners, which take part in shaping
   return (
     (cp >= 0x20 && cp < 0x7f) || // ASCII
     (cp >= 0xa0 && cp < 0x250) || // Latin-1 and Latin Extended-A/B
-    (cp >= 0x2000 && cp < 0x2070 && cp !== 0x200c && cp !== 0x200d) || // punctuation, no joiners
+    (cp >= 0x2000 && cp < 0x2070) || // punctuation
     (cp >= 0x3000 && cp < 0x3100 && cp !== 0x3099 && cp !== 0x309a) || // CJK punctuation, kana (not the combining sound marks)
     (cp >= 0x3400 && cp < 0x4dc0) ||
     (cp >= 0x4e00 && cp < 0xa000) || // CJK ideographs

@@ -5,6 +5,7 @@
 import { zlibSync, strToU8 } from "fflate";
 import type { PDFDocument, PDFFont, PDFPage } from "pdf-lib";
 import { isDirectText } from "./fastLayout";
+import { IDENTITY, isIdentity, type Affine } from "../pdf/pageView";
 
 function num(value: number): string {
   const rounded = Math.round(value * 1000) / 1000;
@@ -48,9 +49,11 @@ export class PageContent {
     private readonly page: PDFPage,
     private readonly font: PDFFont,
     private readonly encoder: LineEncoder,
+    /** From the coordinates given here to the page's own space (a turned or cropped page's frame). */
+    private readonly toPage: Affine = IDENTITY,
   ) {}
 
-  /** A filled rectangle in grey (1 white, 0 black), PDF coordinates (y up). */
+  /** A filled rectangle in grey (1 white, 0 black), PDF coordinates (y up) of the frame. */
   fillRect(x: number, y: number, width: number, height: number, grey: number): void {
     this.parts.push(`${num(grey)} g ${num(x)} ${num(y)} ${num(width)} ${num(height)} re f`);
   }
@@ -78,7 +81,8 @@ export class PageContent {
     // Reaching the page's entries wraps its own content in q/Q once, so a transform that the
     // page leaves in place does not move what is drawn here.
     this.page.node.normalizedEntries();
-    const operators = strToU8(`q\n${this.parts.join("\n")}\nQ\n`, true);
+    const frame = isIdentity(this.toPage) ? "" : `${this.toPage.map(num).join(" ")} cm\n`;
+    const operators = strToU8(`q\n${frame}${this.parts.join("\n")}\nQ\n`, true);
     const stream = context.stream(zlibSync(operators, { level: 6 }), { Filter: "FlateDecode" });
     this.page.node.addContentStream(context.register(stream));
     this.parts.length = 0;

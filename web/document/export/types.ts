@@ -1,5 +1,6 @@
-// The records the translated-PDF writer works on. Positions are PDF points from the page's
-// top-left corner (y grows downwards), as the item boxes of the viewer hold them.
+// The records the translated-PDF writer works on. Positions are PDF points from the top-left
+// corner of the page as the reader sees it (cropped to its crop box, turned by its /Rotate; y
+// grows downwards), as the item boxes of the viewer hold them.
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import type { LangCode } from "../../shell/i18n";
 import type { FontFetchLimits } from "./fonts";

@@ -10,7 +10,8 @@ import { evenGlyphFontkit } from "./fontkitSubset";
 import { baselineOf, makeParagraphs } from "./layout";
 import type { ExportItem } from "./types";
 import { SYSTEM_FONTS, useFontServer } from "./testing/fontServer";
-import { encryptPdf, inkIn, pageCount, pageText, qpdfCheck, renderGray } from "./testing/pdfTools";
+import { encryptPdf, inkBounds, inkIn, pageCount, pageText, qpdfCheck, renderGray, wordBoxes, type InkBounds } from "./testing/pdfTools";
+import { TURNED_PAGES, turnedPagePdf } from "../testing/turnedPages";
 
 // Each case runs qpdf or poppler on real fonts; on a busy machine that takes seconds.
 vi.setConfig({ testTimeout: 30_000 });
@@ -203,6 +204,76 @@ describe("source pages", () => {
     expect(inkIn(page, 60, 100, 300, 20)).toBeGreaterThan(100);
     // Under the page's halving transform the line would land near (30, 451).
     expect(inkIn(page, 0, 0, 612, 95) + inkIn(page, 0, 125, 612, 667)).toBe(0);
+  });
+});
+
+describe("turned and cropped source pages", () => {
+  // Items are measured on the page as the viewer shows it (cropped, turned); poppler, reading the
+  // written file on its own, must find the translation there, upright, and the original gone.
+  const box = (ink: InkBounds) => ({ x: ink.left - 2, y: ink.top - 2, w: ink.right - ink.left + 4, h: ink.bottom - ink.top + 4 });
+
+  it.each(TURNED_PAGES.map((page) => [page.name, page] as const))("%s: the translation lands on the original, upright", async (_name, page) => {
+    const source = await turnedPagePdf(page);
+    const before = await renderGray(source, 1);
+    const where = box(inkBounds(before)!);
+    const result = await exportTranslatedPdf(source, [item(1, where.y, "Translated", { ...where, fontSize: 16 })], { targetLang: "EN", fontUrls: [FONT.EN()] });
+    expect(result.leftOut).toBe(0);
+    expect(await pageCount(result.bytes)).toBe(1);
+
+    const after = await renderGray(result.bytes, 1);
+    expect([after.width, after.height]).toEqual([before.width, before.height]);
+    const ink = inkBounds(after)!;
+    // Every dark pixel left lies in the item's box: the original's wider line is whited out.
+    expect(ink.left).toBeGreaterThanOrEqual(where.x);
+    expect(ink.top).toBeGreaterThanOrEqual(where.y);
+    expect(ink.bottom).toBeLessThanOrEqual(where.y + where.h);
+    expect(ink.right).toBeLessThan(where.x + where.w * 0.7);
+    expect(ink.right - ink.left).toBeGreaterThan(3 * (ink.bottom - ink.top)); // a line read across, not down
+
+    const words = await wordBoxes(result.bytes, 1);
+    const word = words.find((w) => w.text === "Translated")!;
+    expect(word, JSON.stringify(words)).toBeDefined();
+    expect(word.xMax - word.xMin).toBeGreaterThan(2 * (word.yMax - word.yMin));
+    expect(word.xMin).toBeCloseTo(where.x + 1, 0);
+    const middle = (word.yMin + word.yMax) / 2;
+    expect(middle).toBeGreaterThan(where.y);
+    expect(middle).toBeLessThan(where.y + where.h);
+    expect((await qpdfCheck(result.bytes)).ok).toBe(true);
+  });
+
+  it("a turned page's continuation page has the page's shape as seen, and its text upright", async () => {
+    const source = await turnedPagePdf({ name: "turned", rotate: 90 });
+    const result = await exportTranslatedPdf(source, [item(1, 520, "Moves on ".repeat(40), { x: 60, w: 400, h: 20 })], { targetLang: "EN", fontUrls: [FONT.EN()] });
+    expect(await pageCount(result.bytes)).toBe(2);
+    const next = await renderGray(result.bytes, 2);
+    expect([next.width, next.height]).toEqual([792, 612]);
+    const words = (await wordBoxes(result.bytes, 2)).filter((w) => w.text === "Moves");
+    expect(words.length).toBeGreaterThan(0);
+    for (const w of words) expect(w.xMax - w.xMin).toBeGreaterThan(w.yMax - w.yMin);
+  });
+});
+
+describe("invisible characters", () => {
+  it.each([
+    ["KO", "가\u200B나\u00AD다\u2060라", "가나다라", FONT.KO],
+    ["EN", "Le\u200Eft\u200F \u202Aemb\u202Bed\u202C \u202Dov\u202Eer \u2066is\u2067ol\u2068at\u2069e \u2061x\uFEFF", "Left embed over isolate x", FONT.EN],
+  ] as const)("%s: %j draws nothing for them and takes no room, as %j does", async (lang, text, visible, font) => {
+    const draw = (t: string) => exportTranslatedPdf(source, [item(1, 100, t, { fontSize: 20, h: 30 })], { targetLang: lang, fontUrls: [font()] });
+    const source = await sourcePdf(1);
+    const [marked, plain] = [await draw(text), await draw(visible)];
+    expect(marked.leftOut).toBe(0);
+    expect((await pageText(marked.bytes, 1)).trim()).toBe(visible);
+    const [a, b] = [await renderGray(marked.bytes, 1, 144), await renderGray(plain.bytes, 1, 144)];
+    expect(inkIn(b, 0, 0, b.width, b.height)).toBeGreaterThan(300);
+    let differing = 0;
+    for (let i = 0; i < a.data.length; i += 1) if (a.data[i] !== b.data[i]) differing += 1;
+    expect(differing).toBe(0);
+  });
+
+  it("an item of invisible characters only is not drawn, and nothing is lost", async () => {
+    const result = await exportTranslatedPdf(await sourcePdf(1), [item(1, 100, "\u200B\u00AD\u2060"), item(1, 200, "Seen")], { targetLang: "EN", fontUrls: [FONT.EN()] });
+    expect(result.leftOut).toBe(0);
+    expect((await pageText(result.bytes, 1)).trim()).toBe("Seen");
   });
 });
 

@@ -5,6 +5,7 @@
 // strips between the moved paragraphs.
 import { EncryptedPDFError, PDFDocument, StandardFonts, type PDFFont, type PDFPage } from "pdf-lib";
 import { LineEncoder, PageContent } from "./pageContent";
+import { readerFrameOf } from "./pageFrame";
 import { fetchFirstAvailableFont, FONT_URLS, type FontFetchLimits } from "./fonts";
 import { evenGlyphFontkit } from "./fontkitSubset";
 import { extractGraphicStrips } from "./graphicStrips";
@@ -45,12 +46,26 @@ function flattenBreaks(text: string): string {
   return text.replace(/[\t\n\v\f\r\u0085\u2028\u2029]/gu, " ");
 }
 
+/**
+ * Invisible characters that steer no shaping: the soft hyphen, zero-width space, direction marks,
+ * embeddings and isolates, word joiner and invisible operators, the byte-order mark. The font's
+ * layout hides them but pdf-lib would still give each a blank's width; taken out, they neither
+ * draw nor take room. The joiners (U+200C, U+200D) stay: the layout needs them to shape.
+ */
+const INVISIBLE = /[\u00ad\u061c\u200b\u200e\u200f\u202a-\u202e\u2060-\u206f\ufeff]/gu;
+
+/** The text as drawn: no invisible characters, no line breaks. */
+function drawnText(text: string): string {
+  return flattenBreaks(text.replace(INVISIBLE, ""));
+}
+
 /** Items of each source page (item order kept), pages ascending; blank texts dropped. */
 function itemsByPage(items: readonly ExportItem[]): [number, ExportItem[]][] {
   const groups = new Map<number, ExportItem[]>();
   for (const item of items) {
-    if (typeof item.text !== "string" || item.text.trim() === "") continue;
-    const text = flattenBreaks(item.text);
+    if (typeof item.text !== "string") continue;
+    const text = drawnText(item.text);
+    if (text.trim() === "") continue;
     const list = groups.get(item.pageNum) ?? [];
     list.push(text === item.text ? item : { ...item, text });
     groups.set(item.pageNum, list);
@@ -202,7 +217,10 @@ export async function exportTranslatedPdf(
       for (const item of pageItems) noPage.add(item);
       continue;
     }
-    const { width: W, height: H } = page.getSize();
+    // Items are measured on the page as the reader sees it (cropped and turned); so is the layout,
+    // and the source page's drawing goes back into its own space through the frame's map.
+    const frame = readerFrameOf(page);
+    const { width: W, height: H } = frame;
     const paragraphs = makeParagraphs(pageItems, main.font);
     pushDown(paragraphs);
     const continuation = paginate(paragraphs, H, maxPages);
@@ -228,7 +246,7 @@ export async function exportTranslatedPdf(
     for (const strip of strips) {
       if (strip.pageIndex >= 1 && strip.finalY >= 0) await drawStrip(pdfDoc, pages[strip.pageIndex]!, strip, W, H);
     }
-    const targets = pages.map((target) => new PageContent(pdfDoc, target, main.font, encoder));
+    const targets = pages.map((target, k) => new PageContent(pdfDoc, target, main.font, encoder, k === 0 ? frame.toPage : undefined));
 
     for (const p of paragraphs) fillWhite(targets[0]!, sourceWhiteout(p), H);
     paragraphs.forEach((p) => {

@@ -1,5 +1,6 @@
 // Thin horizontal strokes of a PDF page (the renderer's operator list) and the underline test.
 import { OPS } from "pdfjs-dist/legacy/build/pdf.mjs";
+import { boundsThrough, compose, IDENTITY, type Affine } from "./pageView";
 
 /** A horizontal stroke: left end, vertical centre (page units), length. */
 export interface HorizontalSegment {
@@ -21,33 +22,80 @@ function isThinAndWide(w: number, h: number): boolean {
 function fourNumbers(value: unknown): number[] | null {
   if (value === null || typeof value !== "object" || !("length" in value)) return null;
   const list = Array.from(value as ArrayLike<unknown>);
-  if (list.length < 4 || !list.slice(0, 4).every((n) => typeof n === "number")) return null;
+  if (list.length < 4 || !list.slice(0, 4).every((n) => typeof n === "number" && Number.isFinite(n))) return null;
   return list as number[];
 }
 
+function sixNumbers(value: unknown): Affine | null {
+  const list = fourNumbers(value);
+  if (list === null || list.length < 6 || !list.slice(0, 6).every((n) => typeof n === "number" && Number.isFinite(n))) return null;
+  return list.slice(0, 6) as unknown as Affine;
+}
+
+/** A path's box [x1, y1, x2, y2] in the space it was drawn in, as a segment in page units when it is one. */
+function segmentOf(toPage: Affine, x1: number, y1: number, x2: number, y2: number): HorizontalSegment | null {
+  const b = boundsThrough(toPage, x1, y1, x2, y2);
+  const w = b.maxX - b.minX;
+  const h = b.maxY - b.minY;
+  return isThinAndWide(w, h) ? { x: b.minX, y: (b.minY + b.maxY) / 2, w } : null;
+}
+
 /**
- * The horizontal segments among the page's paths and rectangles, in operator order. Coordinates
- * are the renderer's, as they are; `pageViewportHeight` turns their upward y into page units.
+ * The horizontal segments among the page's paths and rectangles, in operator order, in page
+ * units. The renderer gives each path's box in the space it was drawn in; the transforms in force
+ * (`cm`, form matrices, annotation placement) and then `view` (the page's viewport transform at
+ * scale 1) take it to the page as the reader sees it, where "horizontal" is what the test means.
  */
-export function extractHorizontalLines(opList: OperatorListInput, pageViewportHeight: number): HorizontalSegment[] {
+export function extractHorizontalLines(opList: OperatorListInput, view: Affine): HorizontalSegment[] {
   const segments: HorizontalSegment[] = [];
-  const H = pageViewportHeight;
+  let ctm: Affine = IDENTITY;
+  const saved: Affine[] = [];
+  let toPage = view;
+  const setCtm = (next: Affine) => {
+    ctm = next;
+    toPage = compose(view, ctm);
+  };
   for (let i = 0; i < opList.fnArray.length; i++) {
     const args = opList.argsArray[i];
-    if (!Array.isArray(args) || args.length === 0) continue;
     const fn = opList.fnArray[i];
-    if (fn === OPS.constructPath) {
+    switch (fn) {
+      case OPS.save:
+        saved.push(ctm);
+        continue;
+      case OPS.restore:
+      case OPS.paintFormXObjectEnd:
+      case OPS.endAnnotation:
+        setCtm(saved.pop() ?? IDENTITY);
+        continue;
+    }
+    if (!Array.isArray(args) || args.length === 0) {
+      if (fn === OPS.paintFormXObjectBegin) saved.push(ctm);
+      continue;
+    }
+    if (fn === OPS.transform) {
+      const m = sixNumbers(args);
+      if (m !== null) setCtm(compose(ctm, m));
+    } else if (fn === OPS.paintFormXObjectBegin) {
+      saved.push(ctm);
+      const m = sixNumbers(args[0]);
+      if (m !== null) setCtm(compose(ctm, m));
+    } else if (fn === OPS.beginAnnotation) {
+      // An annotation is drawn from the page's own space, placed by its transform and matrix.
+      saved.push(ctm);
+      const place = sixNumbers(args[2]) ?? IDENTITY;
+      const matrix = sixNumbers(args[3]) ?? IDENTITY;
+      setCtm(compose(place, matrix));
+    } else if (fn === OPS.constructPath) {
       const box = fourNumbers(args[2]);
       if (box === null) continue;
-      const [minX, minY, maxX, maxY] = box as [number, number, number, number];
-      const w = maxX - minX;
-      const h = maxY - minY;
-      if (isThinAndWide(w, h)) segments.push({ x: minX, y: H - (minY + maxY) / 2, w });
+      const segment = segmentOf(toPage, box[0]!, box[1]!, box[2]!, box[3]!);
+      if (segment) segments.push(segment);
     } else if (fn === OPS.rectangle) {
       const rect = fourNumbers(args);
       if (rect === null) continue;
       const [x, y, w, h] = rect as [number, number, number, number];
-      if (isThinAndWide(w, h)) segments.push({ x, y: H - (y + h / 2), w });
+      const segment = segmentOf(toPage, x, y, x + w, y + h);
+      if (segment) segments.push(segment);
     }
   }
   return segments;

@@ -2,7 +2,7 @@
 import { readFileSync } from "node:fs";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import fontkit from "@pdf-lib/fontkit";
-import { degrees, PDFDocument, rgb, StandardFonts, type PDFPage } from "pdf-lib";
+import { PDFDocument, rgb, StandardFonts, type PDFPage } from "pdf-lib";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { setTransport, nativeTransport } from "../../shell/bridge";
 import { FakeTransport } from "../../testing/fakeTransport";
@@ -11,6 +11,8 @@ import type { PageItem } from "../records";
 import { readPageTextLayer } from "./pageTextLayer";
 import { linesToSend } from "./pdfTextItems";
 import { buildPageLines, runPdfTextRoad, type PdfTextRoadInput } from "./pdfTextRoad";
+import { inkBounds, renderGray } from "../export/testing/pdfTools";
+import { LINE_SIZE, LINE_TEXT, TURNED_PAGES, turnedPagePdf } from "../testing/turnedPages";
 
 // Opening the first PDF and embedding a whole font take a while on a busy machine.
 vi.setConfig({ testTimeout: 60_000 });
@@ -93,16 +95,32 @@ describe("the text layer read by pdf.js", () => {
     expect(sent[0]).toMatchObject({ y: 81, h: 13 });
   });
 
-  it("takes H from the turned page and applies no turn to the text", async () => {
-    const doc = await pdfOf(async (pdf, page) => {
-      page.setRotation(degrees(90));
-      const font = await pdf.embedFont(StandardFonts.Helvetica);
-      page.drawText("Turned page", { x: 100, y: 300, size: 20, font });
-    });
-    const { layer, sent } = await linesOf(doc);
-    expect(layer.pageHeight).toBe(612); // the viewport of a 612 × 792 page turned by 90°
-    expect(sent).toHaveLength(1);
-    expect(sent[0]).toMatchObject({ text: "Turned page", x: 100, y: Math.floor(612 - 300 - 20 * 0.88 + 0.5) });
+});
+
+describe("the text layer of turned and cropped pages", () => {
+  // The viewer draws the page as the reader sees it (cropped, turned); poppler, a renderer of its
+  // own, shows where the line's ink lies on that picture, and the line must sit on it.
+  it.each(TURNED_PAGES.map((page) => [page.name, page] as const))("%s: the line's box covers its ink, the stroke underlines it", async (_name, page) => {
+    const bytes = await turnedPagePdf(page);
+    const doc = await openPdfDocument(bytes);
+    opened.push(doc);
+    const { layer, lines, sent, styles } = await linesOf(doc);
+    const picture = await renderGray(bytes, 1);
+    expect(picture.height).toBe(Math.round(layer.pageHeight)); // both show the same part of the page
+    expect(sent.map((l) => l.text)).toEqual([LINE_TEXT]);
+    expect(styles).toEqual([{ bold: false, underline: true, fontSize: LINE_SIZE }]);
+    const ink = inkBounds(picture)!;
+    const line = lines[0]!;
+    // The glyphs start at the line's x and the stroke ends at its end; the glyphs' ascent and
+    // descent lie inside its 0.88 + 0.22 font heights.
+    expect(ink.left).toBeGreaterThanOrEqual(line.x - 1.5);
+    expect(ink.left).toBeLessThanOrEqual(line.x + 3);
+    expect(ink.right).toBeLessThanOrEqual(line.x + line.w + 1.5);
+    expect(ink.right).toBeGreaterThanOrEqual(line.x + line.w - 1.5);
+    expect(ink.top).toBeGreaterThanOrEqual(line.y - 1.5);
+    expect(ink.top).toBeLessThanOrEqual(line.y + 6);
+    expect(ink.bottom).toBeLessThanOrEqual(line.y + line.h + 1.5);
+    expect(ink.bottom).toBeGreaterThanOrEqual(line.baselineY);
   });
 });
 

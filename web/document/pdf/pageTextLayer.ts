@@ -1,12 +1,15 @@
-// Reads what the text road needs of one PDF page through pdf.js: the page height, the text items
-// with their fonts' real names, and the drawing operators.
+// Reads what the text road needs of one PDF page through pdf.js: the page's view (its viewport
+// at scale 1), the text items with their fonts' real names, and the drawing operators.
 import type { PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
 import type { OperatorListInput } from "./horizontalLines";
+import type { Affine } from "./pageView";
 import type { PdfTextItemInput } from "./textLines";
 
 export interface PageTextLayer {
   /** Height of the page's viewport at scale 1 (its rotation applied). */
   pageHeight: number;
+  /** The viewport's transform at scale 1: page space to page units (crop box and rotation applied). */
+  view: Affine;
   items: PdfTextItemInput[];
   opList: OperatorListInput;
 }
@@ -44,7 +47,9 @@ async function realFontName(page: PDFPageProxy, fontId: string): Promise<string 
 
 export async function readPageTextLayer(pdfDoc: PDFDocumentProxy, pageNum: number): Promise<PageTextLayer> {
   const page = await pdfDoc.getPage(pageNum);
-  const pageHeight = page.getViewport({ scale: 1 }).height;
+  const viewport = page.getViewport({ scale: 1 });
+  const pageHeight = viewport.height;
+  const view = [...viewport.transform] as unknown as Affine;
   const content = await page.getTextContent();
   const opList = await page.getOperatorList();
 
@@ -71,5 +76,5 @@ export async function readPageTextLayer(pdfDoc: PDFDocumentProxy, pageNum: numbe
       fontFamily: fontId === undefined ? undefined : styles[fontId]?.fontFamily,
     });
   }
-  return { pageHeight, items, opList };
+  return { pageHeight, view, items, opList };
 }

@@ -43,8 +43,8 @@ export interface PageLines {
 
 /** Fragments, sorted and merged into lines, and the page's horizontal strokes. */
 export function buildPageLines(layer: PageTextLayer): PageLines {
-  const segments = extractHorizontalLines(layer.opList, layer.pageHeight);
-  const fragments = fragmentsOf(layer.items, layer.pageHeight);
+  const segments = extractHorizontalLines(layer.opList, layer.view);
+  const fragments = fragmentsOf(layer.items, layer.view);
   const lines = mergeLines(sortFragments(fragments));
   return { fragments, lines, segments };
 }

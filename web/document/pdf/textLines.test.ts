@@ -3,9 +3,12 @@ import { OPS } from "pdfjs-dist/legacy/build/pdf.mjs";
 import { extractHorizontalLines, isUnderlined, type OperatorListInput } from "./horizontalLines";
 import { itemsFromPatches, lineStyleOf, linesToSend, roundHalfUp, type PatchInput } from "./pdfTextItems";
 import { LANG_LABELS, roadTexts, secondsText } from "./roadTexts";
+import { uprightView } from "./pageView";
 import { fragmentOf, fragmentsOf, mergeLines, sortFragments, type PdfTextItemInput, type PdfTextLine } from "./textLines";
 
 const H = 792;
+/** The map of an unturned page whose boxes start at the origin. */
+const UP = uprightView(H);
 
 /** A horizontal text item whose baseline lies `baseline` points below the page's top. */
 function item(str: string, x: number, baseline: number, extra: { fh?: number; width?: number; font?: string } = {}): PdfTextItemInput {
@@ -14,7 +17,7 @@ function item(str: string, x: number, baseline: number, extra: { fh?: number; wi
 }
 
 function sentOf(items: PdfTextItemInput[]) {
-  return linesToSend(mergeLines(sortFragments(fragmentsOf(items, H))), []).sent;
+  return linesToSend(mergeLines(sortFragments(fragmentsOf(items, UP))), []).sent;
 }
 
 describe("fragments", () => {
@@ -24,11 +27,11 @@ describe("fragments", () => {
     ["font height from a when d is not a number", [9, 0, 0, Number.NaN, 5, 700], { fontHeight: 9 }],
     ["a quarter-turned item falls back to 10", [0, 12, -12, 0, 40, 700], { fontHeight: 10, x: 40 }],
   ] as const)("%s", (_, transform, expected) => {
-    expect(fragmentOf({ str: "ab", transform, width: 3 }, H)).toMatchObject(expected);
+    expect(fragmentOf({ str: "ab", transform, width: 3 }, UP)).toMatchObject(expected);
   });
 
   it("places the top by the ascent and the height at 1.1 font heights", () => {
-    const f = fragmentOf({ str: "x", transform: [10, 0, 0, 10, 0, 700], width: 4 }, H);
+    const f = fragmentOf({ str: "x", transform: [10, 0, 0, 10, 0, 700], width: 4 }, UP);
     expect(f.y).toBeCloseTo(92 - 8.8, 9);
     expect(f.h).toBeCloseTo(11, 9);
   });
@@ -38,7 +41,7 @@ describe("fragments", () => {
     ["a width of 0 stays 0", 0, 0],
     ["without a width: code units × font height × 0.5", undefined, 4 * 12 * 0.5],
   ] as const)("%s", (_, width, w) => {
-    expect(fragmentOf({ str: "a😀b", transform: [12, 0, 0, 12, 0, 0], width }, H).w).toBe(w);
+    expect(fragmentOf({ str: "a😀b", transform: [12, 0, 0, 12, 0, 0], width }, UP).w).toBe(w);
   });
 
   it.each([
@@ -49,13 +52,13 @@ describe("fragments", () => {
     ["Helvetica", "sans-serif", false],
     [undefined, undefined, false],
   ] as const)("font %s / family %s is bold: %s", (fontName, fontFamily, bold) => {
-    const f = fragmentOf({ str: "a", transform: [12, 0, 0, 12, 0, 0], fontName, fontFamily }, H);
+    const f = fragmentOf({ str: "a", transform: [12, 0, 0, 12, 0, 0], fontName, fontFamily }, UP);
     expect(f.bold).toBe(bold);
     expect(f.fontName).toBe(fontName ?? "");
   });
 
   it("skips items with an empty string and keeps white-space-only ones", () => {
-    const fragments = fragmentsOf([item("Hello", 72, 100), item("", 90, 100), item("   ", 98, 100), item("World", 100, 100)], H);
+    const fragments = fragmentsOf([item("Hello", 72, 100), item("", 90, 100), item("   ", 98, 100), item("World", 100, 100)], UP);
     expect(fragments.map((f) => f.text)).toEqual(["Hello", "   ", "World"]);
     expect(sentOf([item("Hello", 72, 100), item("   ", 98, 100), item("World", 100, 100)])).toEqual([
       { text: "Hello World", x: 72, y: 89, w: 53, h: 13 },
@@ -121,7 +124,7 @@ describe("sorting and merging into lines", () => {
   });
 
   it("keeps the first fragment's position and takes the largest height", () => {
-    const [line] = mergeLines(sortFragments(fragmentsOf([item("Big", 72, 100, { fh: 12 }), item("small", 100, 101, { fh: 8 })], H)));
+    const [line] = mergeLines(sortFragments(fragmentsOf([item("Big", 72, 100, { fh: 12 }), item("small", 100, 101, { fh: 8 })], UP)));
     expect(line).toMatchObject({ x: 72, baselineY: 100, fontHeight: 12, totalCount: 2 });
     expect(line!.y).toBeCloseTo(100 - 12 * 0.88, 9);
     expect(line!.h).toBeCloseTo(13.2, 9);
@@ -129,7 +132,7 @@ describe("sorting and merging into lines", () => {
 
   it("sorts stably: equal fragments keep their order", () => {
     const same = [item("one", 72, 100), item("two", 72, 100), item("three", 72, 100)];
-    expect(sortFragments(fragmentsOf(same, H)).map((f) => f.text)).toEqual(["one", "two", "three"]);
+    expect(sortFragments(fragmentsOf(same, UP)).map((f) => f.text)).toEqual(["one", "two", "three"]);
   });
 
   it("sends texts trimmed with each run of white space as one blank", () => {
@@ -161,10 +164,38 @@ describe("horizontal strokes and underlines", () => {
       [OPS.constructPath, []],
       [OPS.beginText, [0, 0, 100, 0.5]], // not a path
     );
-    expect(extractHorizontalLines(opList, H)).toEqual([
+    expect(extractHorizontalLines(opList, UP)).toEqual([
       { x: 70, y: 93.5, w: 60 },
       { x: 100, y: 291.5, w: 200 },
     ]);
+  });
+
+  it("takes each path through the transforms in force and the page's view", () => {
+    const path = (box: number[]) => [OPS.constructPath, [OPS.stroke, [null], box]] as [number, unknown];
+    const opList = ops(
+      [OPS.save, null],
+      [OPS.transform, [1, 0, 0, 1, 100, -10]],
+      path([0, 698, 60, 699]), // moved right by 100, down by 10
+      [OPS.restore, null],
+      path([0, 698, 60, 699]), // as drawn again
+      [OPS.paintFormXObjectBegin, [[2, 0, 0, 2, 0, 0], [0, 0, 100, 100]]],
+      path([10, 300, 40, 300.5]), // doubled by the form's matrix
+      [OPS.paintFormXObjectEnd, null],
+      [OPS.beginAnnotation, ["a1", [0, 0, 50, 50], [1, 0, 0, 1, 5, 5], [1, 0, 0, 1, 0, 0], false]],
+      path([0, 0, 30, 1]), // placed by the annotation
+      [OPS.endAnnotation, null],
+      [OPS.restore, null], // one restore too many leaves the page's own space
+      path([0, 100, 0, 160]), // upright: no segment on an unturned page
+    );
+    expect(extractHorizontalLines(opList, UP)).toEqual([
+      { x: 100, y: 792 - 688.5, w: 60 },
+      { x: 0, y: 792 - 698.5, w: 60 },
+      { x: 20, y: 792 - 600.5, w: 60 },
+      { x: 5, y: 792 - 5.5, w: 30 },
+    ]);
+    // On a page turned by 90° the upright path is the horizontal one: x = v, y = u.
+    const turned = extractHorizontalLines(ops(path([0, 100, 0, 160]), path([0, 698, 60, 699])), [0, 1, 1, 0, 0, 0]);
+    expect(turned).toEqual([{ x: 100, y: 0, w: 60 }]);
   });
 
   const line = { x: 72, w: 50, baselineY: 92, fontHeight: 12 };
@@ -197,7 +228,7 @@ describe("line styles, lines sent and items", () => {
 
   it("counts bold by fragments merged from real names", () => {
     const items = [item("a", 72, 100, { font: "Helvetica-Bold" }), item("b", 100, 100, { font: "Helvetica" }), item("c", 128, 100, { font: "Arial-BoldMT" })];
-    const { styles } = linesToSend(mergeLines(sortFragments(fragmentsOf(items, H))), []);
+    const { styles } = linesToSend(mergeLines(sortFragments(fragmentsOf(items, UP))), []);
     expect(styles.map((s) => s.bold)).toEqual([true]);
   });
 

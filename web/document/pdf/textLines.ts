@@ -1,5 +1,7 @@
 // Text fragments of a PDF page and the lines they merge into. Pure: no pdf.js, no DOM.
-// Positions are page units: points at scale 1, origin top-left, y growing downward.
+// Positions are page units: points at scale 1, origin top-left, y growing downward, on the page
+// as the reader sees it (cropped and turned as the viewer draws it).
+import { compose, type Affine } from "./pageView";
 
 /** Fractions of a fragment's font height above and below its baseline. */
 export const ASCENT = 0.88;
@@ -49,11 +51,20 @@ function fontHeightOf(transform: readonly number[]): number {
   return a !== 0 ? a : 10;
 }
 
-/** One fragment from one text item; `pageHeight` is the page's viewport height at scale 1. */
-export function fragmentOf(item: PdfTextItemInput, pageHeight: number): TextFragment {
-  const fontHeight = fontHeightOf(item.transform);
-  const x = finiteOr(item.transform[4], 0);
-  const baselineY = pageHeight - finiteOr(item.transform[5], 0);
+function finiteTransform(transform: readonly number[]): Affine {
+  return [0, 1, 2, 3, 4, 5].map((i) => finiteOr(transform[i], 0)) as unknown as Affine;
+}
+
+/**
+ * One fragment from one text item; `view` maps the page's own space onto page units (the page's
+ * viewport transform at scale 1). The text's matrix is taken through it, so its size and start
+ * are those the reader sees.
+ */
+export function fragmentOf(item: PdfTextItemInput, view: Affine): TextFragment {
+  const seen = compose(view, finiteTransform(item.transform));
+  // In page units y grows downward: an upright text's matrix reads [s, 0, 0, −s, e, f] there.
+  const fontHeight = fontHeightOf(seen);
+  const [x, baselineY] = [seen[4], seen[5]];
   const w =
     typeof item.width === "number" && Number.isFinite(item.width) ? item.width : item.str.length * fontHeight * 0.5;
   const fontName = item.fontName ?? "";
@@ -71,11 +82,11 @@ export function fragmentOf(item: PdfTextItemInput, pageHeight: number): TextFrag
 }
 
 /** Fragments of every item whose string is not empty; white-space-only strings count. */
-export function fragmentsOf(items: readonly PdfTextItemInput[], pageHeight: number): TextFragment[] {
+export function fragmentsOf(items: readonly PdfTextItemInput[], view: Affine): TextFragment[] {
   const fragments: TextFragment[] = [];
   for (const item of items) {
     if (typeof item.str !== "string" || item.str === "") continue;
-    fragments.push(fragmentOf(item, pageHeight));
+    fragments.push(fragmentOf(item, view));
   }
   return fragments;
 }

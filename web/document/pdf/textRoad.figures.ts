@@ -4,6 +4,7 @@
 import { getDocument } from "pdfjs-dist/legacy/build/pdf.mjs";
 import { PDFDocument, StandardFonts, rgb } from "pdf-lib";
 import { extractHorizontalLines } from "./horizontalLines";
+import type { Affine } from "./pageView";
 import { linesToSend } from "./pdfTextItems";
 import { fragmentsOf, mergeLines, sortFragments, type PdfTextItemInput } from "./textLines";
 
@@ -43,7 +44,7 @@ const builds: number[] = [];
 let lineCount = 0;
 for (let n = 1; n <= doc.numPages; n++) {
   const page = await doc.getPage(n);
-  const height = page.getViewport({ scale: 1 }).height;
+  const view = [...page.getViewport({ scale: 1 }).transform] as unknown as Affine;
   const t0 = performance.now();
   const content = await page.getTextContent();
   const opList = await page.getOperatorList();
@@ -59,8 +60,8 @@ for (let n = 1; n <= doc.numPages; n++) {
   const t1 = performance.now();
   let sent = 0;
   for (let k = 0; k < repeats; k++) {
-    const segments = extractHorizontalLines(opList, height);
-    const lines = mergeLines(sortFragments(fragmentsOf(items, height)));
+    const segments = extractHorizontalLines(opList, view);
+    const lines = mergeLines(sortFragments(fragmentsOf(items, view)));
     sent = linesToSend(lines, segments).sent.length;
   }
   builds.push((performance.now() - t1) / repeats);

@@ -15,6 +15,7 @@ import { PdfPreviewModal } from "./PdfPreviewModal";
 import { TranslatedPdfRoot } from "./TranslatedPdfRoot";
 import { OBJECT_URL_LIFETIME_MS, downloadPdfBytes } from "./downloadPdfBytes";
 import { openPdfDocument } from "../pdfDocument";
+import { DocumentThumbnailStrip } from "../FrameSlots";
 
 vi.setConfig({ testTimeout: 60_000 });
 
@@ -242,6 +243,32 @@ describe("preview", () => {
     await userEvent.keyboard("{Escape}");
     expect(q("pdf-preview")).toBeNull();
     expect(store.getState().openDialog).toBeNull();
+  });
+});
+
+describe("the thumbnail strip beside a translated PDF", () => {
+  it("goes while the viewer shows the translated PDF of the text mode and comes back with the pages", async () => {
+    const store = await storeWithPdf({ pages: 2 });
+    await render(
+      <AppStoreProvider store={store}>
+        <I18nProvider uiLang="EN" setUiLang={() => {}}>
+          <div style={{ height: 600, display: "flex" }}>
+            <DocumentThumbnailStrip />
+          </div>
+          <TranslatedPdfRoot />
+        </I18nProvider>
+      </AppStoreProvider>,
+    );
+    const strip = () => document.querySelector('[data-testid="thumbnail-strip"]');
+    expect(strip()).not.toBeNull();
+    await settle(() => {
+      store.getState().setPdfProcessMode("text");
+      setItemsOfPage(store, 0, [item("a", "Hello", 100)]);
+    });
+    await expect.poll(() => store.getState().translatedPdfDoc !== null, { timeout: 30_000 }).toBe(true);
+    await expect.poll(strip, { timeout: 10_000 }).toBeNull();
+    await settle(() => store.getState().setPdfProcessMode("image"));
+    await expect.poll(strip, { timeout: 10_000 }).not.toBeNull();
   });
 });
 

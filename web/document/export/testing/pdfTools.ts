@@ -57,11 +57,14 @@ export interface GrayImage {
   data: Uint8Array;
 }
 
-/** pdftoppm's rendering of one page in grey at `dpi` (72: one pixel per point). */
+/**
+ * pdftoppm's rendering of one page in grey at `dpi` (72: one pixel per point), of its crop box
+ * and turned by its /Rotate: the page as a reader sees it.
+ */
 export function renderGray(bytes: Uint8Array, page: number, dpi = 72): Promise<GrayImage> {
   return withFile(bytes, async (path, dir) => {
     const out = join(dir, "page");
-    await run("pdftoppm", ["-gray", "-r", String(dpi), "-f", String(page), "-l", String(page), "-singlefile", path, out]);
+    await run("pdftoppm", ["-gray", "-cropbox", "-r", String(dpi), "-f", String(page), "-l", String(page), "-singlefile", path, out]);
     const pgm = readFileSync(`${out}.pgm`);
     // "P5\n{w} {h}\n255\n" then the pixels.
     const header = /^P5\s+(\d+)\s+(\d+)\s+255\s/u.exec(pgm.subarray(0, 64).toString("latin1"));
@@ -81,6 +84,57 @@ export function inkIn(image: GrayImage, x: number, top: number, width: number, h
     }
   }
   return dark;
+}
+
+export interface InkBounds {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+/** The smallest rectangle (pixels from the top-left corner) holding every dark pixel, or null. */
+export function inkBounds(image: GrayImage): InkBounds | null {
+  let bounds: InkBounds | null = null;
+  for (let y = 0; y < image.height; y += 1) {
+    for (let x = 0; x < image.width; x += 1) {
+      if (image.data[y * image.width + x]! >= 128) continue;
+      if (bounds === null) bounds = { left: x, top: y, right: x + 1, bottom: y + 1 };
+      else {
+        bounds.left = Math.min(bounds.left, x);
+        bounds.right = Math.max(bounds.right, x + 1);
+        bounds.top = Math.min(bounds.top, y);
+        bounds.bottom = Math.max(bounds.bottom, y + 1);
+      }
+    }
+  }
+  return bounds;
+}
+
+/** Writes the picture as a PGM file, for a look at what a test saw. */
+export function writeGray(image: GrayImage, path: string): void {
+  writeFileSync(path, Buffer.concat([Buffer.from(`P5\n${image.width} ${image.height}\n255\n`, "latin1"), Buffer.from(image.data)]));
+}
+
+export interface WordBox {
+  text: string;
+  xMin: number;
+  yMin: number;
+  xMax: number;
+  yMax: number;
+}
+
+/** pdftotext's words of one page with their boxes in points from the top-left corner of the crop box, page turned as shown. */
+export function wordBoxes(bytes: Uint8Array, page: number): Promise<WordBox[]> {
+  return withFile(bytes, async (path) => {
+    const { stdout } = await run("pdftotext", ["-bbox", "-cropbox", "-enc", "UTF-8", "-f", String(page), "-l", String(page), path, "-"]);
+    const words: WordBox[] = [];
+    const unescape = (t: string) => t.replace(/&lt;/gu, "<").replace(/&gt;/gu, ">").replace(/&quot;/gu, '"').replace(/&amp;/gu, "&");
+    for (const m of stdout.matchAll(/<word xMin="([\d.-]+)" yMin="([\d.-]+)" xMax="([\d.-]+)" yMax="([\d.-]+)">([^<]*)<\/word>/gu)) {
+      words.push({ text: unescape(m[5]!), xMin: Number(m[1]), yMin: Number(m[2]), xMax: Number(m[3]), yMax: Number(m[4]) });
+    }
+    return words;
+  });
 }
 
 /** Encrypts a PDF with qpdf (empty user password). */
