@@ -169,6 +169,23 @@ check("the partial box opens", wait_for("return !!document.querySelector('[data-
 state("(s.addRetranslateArea({x: 50, y: 50, w: 200, h: 60}), s.addRetranslateArea({x: 50, y: 300, w: 150, h: 40}), true)")
 check("the box counts two areas", wait_for("var c = document.querySelector('[data-testid=partial-count]'); return c && c.textContent === '선택 영역: 2개'"))
 shot("translate-partial-areas")
+# On this file of several pages, zoomed so that the page fills the viewer's width: an area dragged
+# from under the page-turn zone at the left is added, and no page turns. Its button removes it.
+page_before = state("s.currentPageId")
+state("(s.setZoom(2), true)")
+viewer = wait_for("var v = document.querySelector('[data-testid=document-viewer]').getBoundingClientRect(),"
+                  " t = document.querySelector('[data-testid=viewer-stage]').getBoundingClientRect();"
+                  " return t.left <= v.left && t.right >= v.right && [v.left, v.top, v.width, v.height];")
+check("the zoomed page lies under the page-turn zones", bool(viewer) and sync(
+    "return document.elementFromPoint(arguments[0], arguments[1]).getAttribute('data-testid');", viewer[0] + 30, viewer[1] + 200) == "page-zone-left")
+webdriver.pointer(session.path, [("move", viewer[0] + 30, viewer[1] + 200), ("down",), ("move", viewer[0] + 90, viewer[1] + 250),
+                                 ("move", viewer[0] + 150, viewer[1] + 300), ("up",)])
+check("a drag from under the zone adds a third area", wait_for("var c = document.querySelector('[data-testid=partial-count]'); return c && c.textContent === '선택 영역: 3개'"))
+check("and turns no page", state("s.currentPageId") == page_before)
+shot("translate-partial-dragged-area")
+session.click("[title='이 영역 제거']:last-of-type")
+check("its button removes it again", wait_for("return window.__qorvelStore.getState().retranslateAreas.length === 2"))
+state("(s.setZoom(1), true)")
 loopback.control("clear")
 script_answer("detect_and_translate", {"patches": [{"text": "다시 하나", "x": 4, "y": 6, "w": 100, "h": 40, "font_size": 24}]}, once=False)
 click("partial-run")

@@ -244,6 +244,75 @@ describe("rubber bands", () => {
   });
 });
 
+describe("presses on the page-turn zones over the page", () => {
+  /** Two pages that fill the area's width, so the side zones lie over the page's left and right edges. */
+  async function twoWidePages() {
+    await imagePage();
+    await imagePage();
+    act(() => s().setGlobalPageIndex(1));
+    await mount();
+    await stage();
+    const left = get("page-zone-left")!.getBoundingClientRect();
+    const page = (await stage()).getBoundingClientRect();
+    expect(left.right).toBeGreaterThan(page.left + 30); // page point 30 lies under the zone
+  }
+
+  /** A press at page point `from` on whatever lies there, moves on the window, and the release's click
+   * on the element that holds both the press and the release, as the engine sends it. */
+  async function dragOver(from: [number, number], to: [number, number], mods: MouseEventInit = {}) {
+    const el = await stage();
+    const scale = Number(el.dataset.scale);
+    const rect = el.getBoundingClientRect();
+    const at = ([x, y]: [number, number]) => ({ clientX: rect.left + x * scale, clientY: rect.top + y * scale });
+    const init = (p: [number, number], buttons: number): MouseEventInit => ({ bubbles: true, cancelable: true, button: 0, buttons, ...at(p), ...mods });
+    const pressed = document.elementFromPoint(at(from).clientX, at(from).clientY)!;
+    const released = document.elementFromPoint(at(to).clientX, at(to).clientY)!;
+    let common: Element = pressed;
+    while (!common.contains(released)) common = common.parentElement!;
+    await act(async () => void pressed.dispatchEvent(new MouseEvent("mousedown", init(from, 1))));
+    await act(async () => void window.dispatchEvent(new MouseEvent("mousemove", init(to, 1))));
+    await act(async () => {
+      window.dispatchEvent(new MouseEvent("mouseup", init(to, 0)));
+      common.dispatchEvent(new MouseEvent("click", init(to, 0)));
+    });
+  }
+
+  const position = () => s().pages.findIndex((p) => p.id === s().currentPageId) + 1;
+
+  it.each([
+    ["an area of the partial re-translation", () => act(() => s().enterPartialRetranslateMode()), () => s().retranslateAreas],
+    ["a rectangle of the search", () => set({ mode: "search", drawTool: "rect", regions: [] }), () => s().regions],
+    ["a box of the box tool", () => set({ extractToolMode: "box" }), () => items()],
+  ] as const)("a drag that starts under a side zone draws %s, and turns no page", async (_what, arm, drawn) => {
+    await twoWidePages();
+    set({ mode: "translate" });
+    arm();
+    await dragOver([30, 100], [200, 250]);
+    expect(drawn()).toMatchObject([{ x: 30, y: 100, w: 170, h: 150 }]);
+    // A drag that stays inside the zone draws too, and is no click on it.
+    await dragOver([760, 100], [790, 200]);
+    expect(drawn()).toHaveLength(s().mode === "search" || s().partialRetranslateMode ? 2 : 1);
+    expect(position()).toBe(1);
+  });
+
+  it("a band that starts under a side zone or the bottom zone selects, and a click on a zone still turns", async () => {
+    await twoWidePages();
+    set({ mode: "translate" });
+    setPageItems([box("a", 60, 120), box("b", 380, 560)]);
+    await dragOver([20, 100], [100, 150]);
+    expect(items().map((i) => i.selected)).toEqual([true, false]);
+    await dragOver([400, 590], [300, 500]);
+    expect(items().map((i) => i.selected)).toEqual([false, true]);
+    // A click on a zone turns the page and is nothing else: no band, the box tool stays on.
+    set({ extractToolMode: "box" });
+    await dragOver([780, 300], [781, 301]);
+    expect(position()).toBe(2);
+    expect(s().extractToolMode).toBe("box");
+    act(() => s().setGlobalPageIndex(1));
+    expect(items().map((i) => i.selected)).toEqual([false, true]);
+  });
+});
+
 describe("zoom and panning", () => {
   it("zooms with Ctrl and the wheel, the buttons and the field, and never renders again", async () => {
     const doc = await pdfPages(1);

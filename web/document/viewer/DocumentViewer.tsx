@@ -19,6 +19,7 @@ import {
   stageLayout,
   startShape,
   toolBoxFromBand,
+  travelledFrom,
   turnPage,
   wheelZoom,
   withNewToolBox,
@@ -280,7 +281,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     }
   };
 
-  /** Follows a gesture's moves and its release on the whole window. */
+  /** Follows a gesture's moves and its release on the whole window; gives the move handler. */
   const follow = (g: Gesture) => {
     gesture.current = g;
     const onMove = (e: MouseEvent) => {
@@ -312,6 +313,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     };
     window.addEventListener("mousemove", onMove);
     window.addEventListener("mouseup", onUp);
+    return onMove;
   };
 
   const onRootMouseDownCapture = (e: React.MouseEvent) => {
@@ -324,21 +326,50 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     follow({ kind: "pan", x: e.clientX, y: e.clientY, left: el.scrollLeft, top: el.scrollTop });
   };
 
+  /** Starts what a press on the stage at a window position starts; gives its move handler, if any. */
+  const startStageGesture = (at: { clientX: number; clientY: number; shiftKey: boolean }) => {
+    const { x, y } = pointOf(at);
+    if (s.mode === "search") {
+      if (s.drawTool === "select") return null;
+      const shape = startShape(s.drawTool, x, y);
+      setDraft(shape);
+      return follow({ kind: "shape", shape });
+    }
+    const mode = s.partialMode ? "area" : s.extractToolMode === "box" ? "rect" : "select";
+    const started: RubberBand = { x, y, w: 0, h: 0, mode, additive: mode === "select" && at.shiftKey };
+    setBand(started);
+    return follow({ kind: "band", band: started });
+  };
+
   const onStageMouseDown = (e: React.MouseEvent) => {
     if (e.button !== 0 || layout === null || gesture.current !== null) return;
     e.preventDefault();
-    const { x, y } = pointOf(e);
-    if (s.mode === "search") {
-      if (s.drawTool === "select") return;
-      const shape = startShape(s.drawTool, x, y);
-      setDraft(shape);
-      follow({ kind: "shape", shape });
-      return;
-    }
-    const mode = s.partialMode ? "area" : s.extractToolMode === "box" ? "rect" : "select";
-    const started: RubberBand = { x, y, w: 0, h: 0, mode, additive: mode === "select" && e.shiftKey };
-    setBand(started);
-    follow({ kind: "band", band: started });
+    startStageGesture(e);
+  };
+
+  // The page-turn zones lie over the page. A press on one of them that lands on the page and then
+  // travels starts, at the press, what a press on the page starts; without travel it stays the
+  // zone's click.
+  const onPressThroughZone = (e: React.MouseEvent) => {
+    if (e.button !== 0 || layout === null || gesture.current !== null) return;
+    const rect = stageBox.current?.getBoundingClientRect();
+    if (rect === undefined) return;
+    if (e.clientX < rect.left || e.clientX > rect.right || e.clientY < rect.top || e.clientY > rect.bottom) return;
+    const press = { clientX: e.clientX, clientY: e.clientY, shiftKey: e.shiftKey };
+    const stop = () => {
+      window.removeEventListener("mousemove", onMove);
+      window.removeEventListener("mouseup", onUp);
+    };
+    const onMove = (m: MouseEvent) => {
+      if (!travelledFrom({ x: press.clientX, y: press.clientY }, { x: m.clientX, y: m.clientY })) return;
+      stop();
+      if (gesture.current === null) startStageGesture(press)?.(m);
+    };
+    const onUp = (m: MouseEvent) => {
+      if (m.button === 0) stop();
+    };
+    window.addEventListener("mousemove", onMove);
+    window.addEventListener("mouseup", onUp);
   };
 
   // A Shift press on a box that travels starts an additive band at the press.
@@ -485,6 +516,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
           onPrev={() => turn(-1)}
           onNext={() => turn(1)}
           onGoTo={goTo}
+          onPressThrough={onPressThroughZone}
         />
       )}
     </div>

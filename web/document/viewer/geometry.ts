@@ -190,6 +190,13 @@ export function withNewToolBox(items: readonly PageItem[], box: PageItem): PageI
   return [...items.map((item) => (item.selected ? { ...item, selected: false } : item)), box];
 }
 
+/** A release or a move farther than this from its press (CSS pixels, on either axis) makes a drag. */
+export const CLICK_TRAVEL_PX = 3;
+
+export function travelledFrom(press: { x: number; y: number }, now: { x: number; y: number }): boolean {
+  return Math.max(Math.abs(now.x - press.x), Math.abs(now.y - press.y)) > CLICK_TRAVEL_PX;
+}
+
 export type TurnResult = { kind: "none" } | { kind: "toast"; which: "first" | "last" } | { kind: "go"; to: number };
 
 /** Previous (−1) or next (+1) page from `position` of `total`. */
