@@ -197,6 +197,24 @@ check("the result line counts the areas and the boxes", lines()[-1] == "✅ 영�
 check("the mode ends", wait_for("return !document.querySelector('[data-testid=partial-box]')"))
 shot("translate-partial-done")
 
+# A partial re-translation whose every region fails is no success: the mode and its area stay. A
+# turn to another page then ends the mode with its area.
+click("translate-partial")
+state("(s.addRetranslateArea({x: 50, y: 50, w: 200, h: 60}), true)")
+loopback.control("clear")
+loopback.control("answer", {"operation": "detect_and_translate", "status": 500, "body": {"error": "Internal", "details": "overloaded"}, "once": True})
+click("partial-run")
+failed_line = wait_for("var l = window.__qorvelStore.getState().chatMessages.filter(function (m) { return m.role === 'system'; }).pop();"
+                       " return l && l.content.indexOf('❌ 재번역된 영역 없음') === 0 && l.content;")
+check("a run in which every region failed says so, with no success line", bool(failed_line) and failed_line.startswith("❌ 재번역된 영역 없음, 1개 실패\n")
+      and not any(l.startswith("✅ 영역 0개") for l in lines()), lines()[-2:])
+check("and keeps the mode and its area for another try", wait_for("var c = document.querySelector('[data-testid=partial-count]'); return c && c.textContent === '선택 영역: 1개'")
+      and not state("s.translating"))
+shot("translate-partial-all-failed")
+state("(s.setGlobalPageIndex(s.pages.findIndex(function (p) { return p.id === s.currentPageId; }) + 2), true)")
+check("a turn to the next page ends the mode, and its area goes with it", wait_for(
+    "var s = window.__qorvelStore.getState(); return !document.querySelector('[data-testid=partial-box]') && !s.partialRetranslateMode && s.retranslateAreas.length === 0;"))
+
 # ---- 5. cancel during a slow answer ----
 state("s.setCurrentPageId(s.pages[0].id)")
 check("the first page's boxes can be cleared", wait_for("return !!document.querySelector('[data-testid=translate-clear]')")
