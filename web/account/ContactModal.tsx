@@ -31,9 +31,13 @@ export function ContactModal({ open, onClose, defaultEmail, defaultName, onBackd
   const [phase, setPhase] = useState<Phase>("idle");
   const [error, setError] = useState("");
   const openedAt = useRef(0);
-  const sending = useRef(false);
+  // Each opening and each closing starts a new one; a send belongs to the one it began in, and
+  // its answer is dropped once that one is over.
+  const opening = useRef(0);
+  const sendingIn = useRef<number | null>(null);
 
   useEffect(() => {
+    opening.current += 1;
     if (!open) return;
     openedAt.current = now();
     setPhase("idle");
@@ -44,13 +48,15 @@ export function ContactModal({ open, onClose, defaultEmail, defaultName, onBackd
 
   const onSubmit = async (e: FormEvent) => {
     e.preventDefault();
-    if (sending.current) return;
-    sending.current = true;
+    const mine = opening.current;
+    if (sendingIn.current === mine) return;
+    sendingIn.current = mine;
     setPhase("sending");
     setError("");
     const { cloudBase, anonKey } = appSettings();
     const result = await sendContact({ name, email, message, honeypot, startedAt: openedAt.current }, cloudBase, anonKey);
-    sending.current = false;
+    if (sendingIn.current === mine) sendingIn.current = null;
+    if (opening.current !== mine) return;
     if (result.ok) {
       setPhase("sent");
       setMessage("");
