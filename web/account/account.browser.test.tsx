@@ -130,6 +130,24 @@ describe("contact form", () => {
     expect((q(root, "contact-email") as HTMLInputElement).value).toBe("kim@example.com");
   });
 
+  it("labels its fields as the settings dialog's field rows do", async () => {
+    const root = await openForm();
+    for (const [id, label] of [["contact-name", "이름"], ["contact-email", "이메일"], ["contact-message", "내용"]] as const) {
+      const field = q(root, id)!;
+      const row = field.closest("label")!;
+      const caption = row.firstElementChild as HTMLElement;
+      expect(caption.textContent).toBe(label);
+      const look = getComputedStyle(caption);
+      expect([look.display, look.fontSize, look.marginBottom]).toEqual(["block", "10px", "4px"]);
+      expect(look.color).toMatch(/[ /]0\.6\)$/); // white at 60 %
+      expect(look.fontFamily).toMatch(/mono/i);
+      expect(parseFloat(look.letterSpacing)).toBeGreaterThan(0);
+      // The caption names its field.
+      await settle(() => userEvent.click(caption));
+      expect(document.activeElement).toBe(field);
+    }
+  });
+
   it("each opening sends on its own, and a closed form's late answer is dropped", async () => {
     const answers: ((r: Response) => void)[] = [];
     const fetch = vi.spyOn(window, "fetch").mockImplementation(() => new Promise<Response>((resolve) => answers.push(resolve)));
