@@ -103,6 +103,19 @@ check("the drag is stored as one rectangle in page units",
       [region, scale])
 shot("viewer-rectangle")
 
+# A number typed into the zoom field is taken when the user then clicks on the page.
+session.click("[data-testid=shape-toolbar] [aria-label='사각형']")
+wait_for("return window.__qorvelStore.getState().drawTool === 'select'")
+session.click("[data-testid=zoom-controls] [role=button]")
+check("the zoom field opens for typing", wait_for("var a = document.activeElement; return !!a && a.tagName === 'INPUT' && !!a.closest('[data-testid=zoom-controls]');"))
+webdriver.keys(session.path, "a", ctrl=True)
+webdriver.keys(session.path, "150")
+webdriver.pointer(session.path, [("move", 40, 40, element("[data-testid=viewer-stage]")), ("down",), ("up",)])
+check("a click on the page ends the typing and takes the number", wait_for("return window.__qorvelStore.getState().zoom === 1.5"),
+      sync("return window.__qorvelStore.getState().zoom;"))
+check("and closes the field", wait_for("return !document.querySelector('[data-testid=zoom-controls] input')"))
+shot("viewer-zoom-typed")
+
 # The viewer's texts follow the interface language.
 LABELS = """return [].map.call(document.querySelectorAll('[data-testid=shape-toolbar] button, [data-testid=zoom-controls] button'),
   function (b) { return b.getAttribute('aria-label') || b.innerText; });"""

@@ -1,5 +1,6 @@
 import { act } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { userEvent } from "vitest/browser";
 import Konva from "konva";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { setTransport } from "../../shell/bridge";
@@ -295,6 +296,17 @@ describe("presses on the page-turn zones over the page", () => {
     expect(position()).toBe(1);
   });
 
+  it.each(["viewer-stage", "page-zone-left"])("a drag from %s over text selects none of it", async (from) => {
+    await twoWidePages();
+    set({ mode: "translate" });
+    const text = document.createElement("p");
+    text.textContent = "Some words beside the viewer that a drag passes over.";
+    text.style.cssText = "position: fixed; left: 0; top: 620px; width: 800px; font-size: 20px;";
+    document.body.appendChild(text);
+    await userEvent.dragAndDrop(get(from)!, text);
+    expect(window.getSelection()?.toString()).toBe("");
+  });
+
   it("a band that starts under a side zone or the bottom zone selects, and a click on a zone still turns", async () => {
     await twoWidePages();
     set({ mode: "translate" });
@@ -310,6 +322,22 @@ describe("presses on the page-turn zones over the page", () => {
     expect(s().extractToolMode).toBe("box");
     act(() => s().setGlobalPageIndex(1));
     expect(items().map((i) => i.selected)).toEqual([false, true]);
+  });
+});
+
+describe("focus and text selection", () => {
+  it("a press on the page ends the editing of a field, as a press anywhere else does", async () => {
+    await imagePage();
+    await mount();
+    set({ mode: "translate" });
+    await until(() => expect(get("zoom-controls")).not.toBeNull());
+    await userEvent.click(root.querySelector<HTMLElement>('[data-testid="zoom-controls"] [role="button"]')!);
+    const field = root.querySelector<HTMLInputElement>('[data-testid="zoom-controls"] input')!;
+    expect(document.activeElement).toBe(field);
+    await userEvent.keyboard("150");
+    await userEvent.click(await stage(), { position: { x: 300, y: 200 } });
+    await until(() => expect(s().zoom).toBe(1.5));
+    expect(root.querySelector('[data-testid="zoom-controls"] input')).toBeNull();
   });
 });
 

@@ -84,6 +84,9 @@ function useAreaSize(element: HTMLElement | null): Size {
   return size;
 }
 
+/** A drag on the page selects no text on its way. */
+const noSelection = (e: Event) => e.preventDefault();
+
 type Gesture =
   | { kind: "shape"; shape: DraftShape }
   | { kind: "band"; band: RubberBand }
@@ -307,12 +310,14 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
       if (e.button !== 0) return;
       window.removeEventListener("mousemove", onMove);
       window.removeEventListener("mouseup", onUp);
+      window.removeEventListener("selectstart", noSelection, true);
       const current = gesture.current;
       gesture.current = null;
       if (current !== null) endGesture(current);
     };
     window.addEventListener("mousemove", onMove);
     window.addEventListener("mouseup", onUp);
+    window.addEventListener("selectstart", noSelection, true);
     return onMove;
   };
 
@@ -341,9 +346,10 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     return follow({ kind: "band", band: started });
   };
 
+  // The press keeps its default, so that it ends the editing of a field like a press anywhere
+  // else; what it must not start, a text selection, is refused while the gesture runs.
   const onStageMouseDown = (e: React.MouseEvent) => {
     if (e.button !== 0 || layout === null || gesture.current !== null) return;
-    e.preventDefault();
     startStageGesture(e);
   };
 
@@ -359,6 +365,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     const stop = () => {
       window.removeEventListener("mousemove", onMove);
       window.removeEventListener("mouseup", onUp);
+      window.removeEventListener("selectstart", noSelection, true);
     };
     const onMove = (m: MouseEvent) => {
       if (!travelledFrom({ x: press.clientX, y: press.clientY }, { x: m.clientX, y: m.clientY })) return;
@@ -370,6 +377,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     };
     window.addEventListener("mousemove", onMove);
     window.addEventListener("mouseup", onUp);
+    window.addEventListener("selectstart", noSelection, true);
   };
 
   // A Shift press on a box that travels starts an additive band at the press.
