@@ -2,8 +2,10 @@
 # The translate road in the real test program against the loopback cloud, as a user takes it: the
 # run button asks for a sign-in first; after it, a PNG page is translated and the scripted patches
 # are drawn as boxes, one is retyped and undone; a 9000-row image goes out as three slices in
-# order; a PDF page in text mode sends its real text lines; a partial re-translation of two areas;
-# a cancel during a slow answer, whose late answer writes nothing. Leaves screenshots in
+# order; a PDF page in text mode sends its real text lines, and the items list's width field stops
+# at 2000; a partial re-translation of two areas (one more dragged from under a page-turn zone and
+# removed again); one whose every region fails, which keeps its mode until a page turn; a cancel
+# during a slow answer, whose late answer writes nothing. Leaves screenshots in
 # $QORVEL_SCREENSHOTS when that names a folder.
 source "$(dirname "$0")/shell_lib.bash"
 source "$(dirname "$0")/loopback_lib.bash"
@@ -162,6 +164,19 @@ texts = [line["text"] for line in sent[0]["pdf_items"]] if sent else []
 check("the lines the cloud received carry the PDF's real text", texts == ["Page 1", "한글"], texts)
 check("the items keep the lines' font sizes", [i["fontSize"] for i in items()] == [64, 40], items())
 shot("translate-pdf-text")
+
+# The items list's width field gives a box at most 2000 units.
+state("(s.setItems(function (l) { return l.map(function (i, n) { return Object.assign({}, i, { selected: n === 0 }); }); }), true)")
+width_field = "[data-extract-list] input[aria-label^='가로 ']"
+check("the width field shows for the selected box", wait_for("return !!document.querySelector(%r)" % width_field))
+click_at = sync("var r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];", width_field)
+webdriver.pointer(session.path, [("move", click_at[0], click_at[1]), ("down",), ("up",)])
+wait_for("return document.activeElement === document.querySelector(%r)" % width_field)
+webdriver.keys(session.path, "a", ctrl=True)
+webdriver.keys(session.path, "5000")
+check("5000 typed into the width field gives 2000", wait_for("var s = window.__qorvelStore.getState(); var i = s.pageItemsMap[s.currentPageId] || []; return i[0] && i[0].w === 2000 && i[0].w;"), items()[:1])
+shot("translate-width-field")
+state("(s.setItems(function (l) { return l.map(function (i) { return Object.assign({}, i, { selected: false }); }); }), true)")
 
 # ---- 4. partial re-translation of two areas ----
 click("translate-partial")
