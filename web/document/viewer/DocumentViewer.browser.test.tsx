@@ -465,6 +465,40 @@ describe("page turning", () => {
   });
 });
 
+describe("the bottom page field", () => {
+  async function typeInPill(text: string) {
+    await act(async () => get("page-bottom-zone")!.dispatchEvent(new MouseEvent("mouseover", { bubbles: true })));
+    await act(async () => get("page-pill")!.querySelector<HTMLElement>('[role="button"]')!.click());
+    const field = get("page-pill")!.querySelector<HTMLInputElement>("input")!;
+    await act(async () => {
+      field.value = text;
+      field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    });
+  }
+
+  it.each([
+    ["2.5", 3],
+    ["1.6", 2],
+    ["2", 2],
+  ])("takes %s to page %i, on the document's pages and inside a translated PDF alike", async (typed, page) => {
+    const source = await pdfPages(3);
+    const translated = await pdfPages(3);
+    await settle(() => s().handlePdfLoaded(source, "src.pdf"));
+    const renders: number[] = [];
+    await mount({ renderPage: (d, n, scale) => (renders.push(d === translated ? 100 + n : n), renderPdfPageToDataUrl(d, n, scale)) });
+    await stage();
+    await typeInPill(typed);
+    expect(s().pages.findIndex((p) => p.id === s().currentPageId) + 1).toBe(page);
+
+    act(() => s().setGlobalPageIndex(1));
+    set({ pdfProcessMode: "text", translatedPdfDoc: translated });
+    await until(() => expect(renders).toContain(101));
+    await typeInPill(typed);
+    await until(() => expect(renders).toContain(100 + page));
+    expect(get("page-pill")!.textContent).toContain(`${page}/3`);
+  });
+});
+
 describe("page picture", () => {
   it("shows only the newest render, keeps the picture before it meanwhile and skips pages passed", async () => {
     const doc = await pdfPages(4);

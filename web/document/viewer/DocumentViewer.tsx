@@ -14,6 +14,7 @@ import {
   MIN_AREA,
   moveShape,
   normalizeRect,
+  pageOfField,
   regionId,
   selectByBand,
   stageLayout,
@@ -213,7 +214,8 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     },
     [position, total, s.translating, s.setGlobalPageIndex, translatedCount, showToast, tx],
   );
-  const goTo = (page: number) => {
+  const goTo = (typed: number) => {
+    const page = pageOfField(typed);
     if (translatedCount !== null) setTranslatedPage(clampPage(page, translatedCount));
     else s.setGlobalPageIndex(page);
   };

@@ -207,6 +207,14 @@ export function turnPage(position: number, total: number, direction: -1 | 1, tra
   return { kind: "go", to: position + direction };
 }
 
+/**
+ * The page a page field's number stands for: the closest whole page, halves upwards, whether it
+ * goes to the document's pages or inside a translated PDF.
+ */
+export function pageOfField(n: number): number {
+  return Math.round(n);
+}
+
 export function clampPage(n: number, count: number): number {
   return Math.min(Math.max(1, Math.round(n)), Math.max(1, count));
 }
