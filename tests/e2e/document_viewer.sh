@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The viewer in the real engine of the program (WebKitGTK), driven through WebKitWebDriver: a PDF
 # dropped on the empty state shows its page 1, zooms with the buttons and Ctrl with the wheel
-# without rendering again, turns to page 2 through the bottom pill, and takes a rectangle drawn
-# with the shape toolbar. Leaves a screenshot of each step in $QORVEL_SCREENSHOTS when that names a
+# without rendering again, turns to page 2 through the bottom pill, takes a rectangle drawn with
+# the shape toolbar, takes a number typed into the zoom field at a click on the page, and takes
+# 2.5 in the page field as page 3. Leaves a screenshot of each step in $QORVEL_SCREENSHOTS when that names a
 # folder.
 source "$(dirname "$0")/shell_lib.bash"
 require_front_end
@@ -102,6 +103,29 @@ check("the drag is stored as one rectangle in page units",
       bool(region) and region["kind"] == "rect" and abs(region["w"] - 120 / scale) < 2 and abs(region["h"] - 120 / scale) < 2,
       [region, scale])
 shot("viewer-rectangle")
+
+# A number typed into the zoom field is taken when the user then clicks on the page.
+session.click("[data-testid=shape-toolbar] [aria-label='사각형']")
+wait_for("return window.__qorvelStore.getState().drawTool === 'select'")
+session.click("[data-testid=zoom-controls] [role=button]")
+check("the zoom field opens for typing", wait_for("var a = document.activeElement; return !!a && a.tagName === 'INPUT' && !!a.closest('[data-testid=zoom-controls]');"))
+webdriver.keys(session.path, "a", ctrl=True)
+webdriver.keys(session.path, "150")
+webdriver.pointer(session.path, [("move", 40, 40, element("[data-testid=viewer-stage]")), ("down",), ("up",)])
+check("a click on the page ends the typing and takes the number", wait_for("return window.__qorvelStore.getState().zoom === 1.5"),
+      sync("return window.__qorvelStore.getState().zoom;"))
+check("and closes the field", wait_for("return !document.querySelector('[data-testid=zoom-controls] input')"))
+shot("viewer-zoom-typed")
+
+# A fractional number in the bottom page field goes to the closest page, halves upwards.
+webdriver.pointer(session.path, [("move", 0, 0, element("[data-testid=page-bottom-zone]"))])
+wait_for("return !!document.querySelector('[data-testid=page-pill]')")
+session.click("[data-testid=page-pill] [role=button]")
+wait_for("var a = document.activeElement; return !!a && a.tagName === 'INPUT' && !!a.closest('[data-testid=page-pill]');")
+webdriver.keys(session.path, "a", ctrl=True)
+webdriver.keys(session.path, "2.5\ue007")
+check("2.5 in the bottom page field shows page 3", wait_for("var r = (function () {" + STATE + "})(); return r.page === 3 && r;"), sync(STATE))
+shot("viewer-page-field-fraction")
 
 # The viewer's texts follow the interface language.
 LABELS = """return [].map.call(document.querySelectorAll('[data-testid=shape-toolbar] button, [data-testid=zoom-controls] button'),

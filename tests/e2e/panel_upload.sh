@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The work panel's file input and drop area in the real program: the tabs, a file chosen through
 # the input (twice the same, then a replacement refused), a PDF dropped on the area, several
-# images dropped in the search tab, and the refusal while a translation runs. Leaves screenshots
+# images dropped in the search tab, an image that does not decode, and the refusal while a
+# translation runs. Leaves screenshots
 # in $QORVEL_SCREENSHOTS when that names a folder.
 source "$(dirname "$0")/shell_lib.bash"
 source "$(dirname "$0")/loopback_lib.bash"
@@ -92,6 +93,18 @@ wait_for("return !!document.querySelector('[data-testid=confirm-dialog]')")
 click("confirm-ok")
 check("in the translate tab all three go to the document", wait_for("return window.__qorvelStore.getState().pages.length === 3"))
 shot("panel-translate-files")
+
+# An image that does not decode, chosen through the input: nothing loads, and the log names it.
+click("file-clear-all")
+wait_for("return window.__qorvelStore.getState().pages.length === 0")
+broken = os.path.join(os.environ["WORK"], "broken.png")
+with open(broken, "wb") as f:
+    f.write(b"these bytes are no image of any kind\n" * 4)
+check("the input takes a broken image", choose(broken))
+check("the log names the image that did not load", wait_for(
+    "return window.__qorvelStore.getState().chatMessages.some(function (m) { return m.content === '❌ 이미지 로드 실패: broken.png'; });"), lines()[-3:])
+check("and nothing is loaded", sync("return window.__qorvelStore.getState().pages.length;") == 0)
+shot("panel-broken-image")
 
 # While a task runs: the click is refused with the busy line, the tabs are locked. The search tab,
 # since in the translate tab the work overlay takes every click while a translation runs.

@@ -2,7 +2,9 @@
 # The settings dialog in the real test program: the gear opens it; the
 # version row shows the program's version; the UI language switches at once from the dialog while
 # the translation language stays; every keystroke of the capture folder is stored and survives
-# in the page's storage; the contact form opens over it and its backdrop closes both. Leaves
+# in the page's storage; the contact form opens over it, labels its fields as the dialog's rows,
+# refuses a message of 4 characters at the field with the engine's reason and sends one of 5,
+# and its backdrop closes both. Leaves
 # screenshots in $QORVEL_SCREENSHOTS when that names a folder.
 source "$(dirname "$0")/shell_lib.bash"
 source "$(dirname "$0")/loopback_lib.bash"
@@ -11,10 +13,11 @@ start_loopback
 
 export QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}"
 python3 - <<'PY'
-import os, sys
+import json, os, sys
 import webdriver
 from checks import check
 import checks
+import loopback
 
 session = webdriver.start(os.environ["QORVEL_TEST"])
 sync, wait_for, shot, click = session.sync, session.wait_for, session.shot, session.click_testid
@@ -67,6 +70,30 @@ check("clearing the field keeps the empty text (the default folder)", wait_for(
 # 4. The contact form opens over the dialog; its backdrop closes both.
 check("the contact button opens the form", click("settings-contact") and wait_for("return !!document.querySelector('[data-testid=contact-box]')"))
 shot("settings-contact")
+captions = sync("return ['contact-name', 'contact-email', 'contact-message'].map(function (id) {"
+                " var c = document.querySelector('[data-testid=' + id + ']').closest('label').firstElementChild, s = getComputedStyle(c);"
+                " return [c.textContent, s.fontSize, /mono/i.test(s.fontFamily), s.marginBottom]; });")
+check("the form's fields are labelled as the dialog's field rows", captions == [
+    ["이름", "10px", True, "4px"], ["이메일", "10px", True, "4px"], ["내용", "10px", True, "4px"]], captions)
+
+# The form's own checks in this engine: 4 characters are refused at the field, and the engine
+# says why there; 5 are sent.
+sync("window.__refusals = []; document.querySelector('[data-testid=contact-message]').addEventListener('invalid',"
+     " function (e) { window.__refusals.push(e.target.validationMessage); }); return true;")
+session.type("[data-testid=contact-name]", "Kim")
+session.type("[data-testid=contact-email]", "kim@example.com")
+session.type("[data-testid=contact-message]", "abcd")
+loopback.control("clear")
+click("contact-send")
+reason = wait_for("return window.__refusals.length > 0 && window.__refusals[0];")
+check("a message of 4 characters is refused at its field with the engine's reason", bool(reason), reason)
+shot("settings-contact-too-short")
+check("and nothing is sent", sync("return document.querySelector('[data-testid=contact-send]').textContent;") == "보내기"
+      and [r for r in loopback.requests("/functions/v1/contact") if r["method"] == "POST"] == [])
+session.type("[data-testid=contact-message]", "e")
+click("contact-send")
+check("with a fifth character it is sent", wait_for("return !!document.querySelector('[data-testid=contact-sent]')")
+      and [json.loads(r["body"])["message"] for r in loopback.requests("/functions/v1/contact") if r["method"] == "POST"] == ["abcde"])
 webdriver.pointer(session.path, [("move", 8, 300), ("down",), ("up",)])
 check("a click on the form's backdrop closes the form and the dialog", wait_for(
     "return !document.querySelector('[data-testid=contact-modal]') && !document.querySelector('[data-testid=settings-modal]');"))

@@ -2,8 +2,10 @@
 # The translate road in the real test program against the loopback cloud, as a user takes it: the
 # run button asks for a sign-in first; after it, a PNG page is translated and the scripted patches
 # are drawn as boxes, one is retyped and undone; a 9000-row image goes out as three slices in
-# order; a PDF page in text mode sends its real text lines; a partial re-translation of two areas;
-# a cancel during a slow answer, whose late answer writes nothing. Leaves screenshots in
+# order; a PDF page in text mode sends its real text lines, and the items list's width field stops
+# at 2000; a partial re-translation of two areas (one more dragged from under a page-turn zone and
+# removed again); one whose every region fails, which keeps its mode until a page turn; a cancel
+# during a slow answer, whose late answer writes nothing. Leaves screenshots in
 # $QORVEL_SCREENSHOTS when that names a folder.
 source "$(dirname "$0")/shell_lib.bash"
 source "$(dirname "$0")/loopback_lib.bash"
@@ -163,12 +165,42 @@ check("the lines the cloud received carry the PDF's real text", texts == ["Page 
 check("the items keep the lines' font sizes", [i["fontSize"] for i in items()] == [64, 40], items())
 shot("translate-pdf-text")
 
+# The items list's width field gives a box at most 2000 units.
+state("(s.setItems(function (l) { return l.map(function (i, n) { return Object.assign({}, i, { selected: n === 0 }); }); }), true)")
+width_field = "[data-extract-list] input[aria-label^='가로 ']"
+check("the width field shows for the selected box", wait_for("return !!document.querySelector(%r)" % width_field))
+click_at = sync("var r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];", width_field)
+webdriver.pointer(session.path, [("move", click_at[0], click_at[1]), ("down",), ("up",)])
+wait_for("return document.activeElement === document.querySelector(%r)" % width_field)
+webdriver.keys(session.path, "a", ctrl=True)
+webdriver.keys(session.path, "5000")
+check("5000 typed into the width field gives 2000", wait_for("var s = window.__qorvelStore.getState(); var i = s.pageItemsMap[s.currentPageId] || []; return i[0] && i[0].w === 2000 && i[0].w;"), items()[:1])
+shot("translate-width-field")
+state("(s.setItems(function (l) { return l.map(function (i) { return Object.assign({}, i, { selected: false }); }); }), true)")
+
 # ---- 4. partial re-translation of two areas ----
 click("translate-partial")
 check("the partial box opens", wait_for("return !!document.querySelector('[data-testid=partial-box]')"))
 state("(s.addRetranslateArea({x: 50, y: 50, w: 200, h: 60}), s.addRetranslateArea({x: 50, y: 300, w: 150, h: 40}), true)")
 check("the box counts two areas", wait_for("var c = document.querySelector('[data-testid=partial-count]'); return c && c.textContent === '선택 영역: 2개'"))
 shot("translate-partial-areas")
+# On this file of several pages, zoomed so that the page fills the viewer's width: an area dragged
+# from under the page-turn zone at the left is added, and no page turns. Its button removes it.
+page_before = state("s.currentPageId")
+state("(s.setZoom(2), true)")
+viewer = wait_for("var v = document.querySelector('[data-testid=document-viewer]').getBoundingClientRect(),"
+                  " t = document.querySelector('[data-testid=viewer-stage]').getBoundingClientRect();"
+                  " return t.left <= v.left && t.right >= v.right && [v.left, v.top, v.width, v.height];")
+check("the zoomed page lies under the page-turn zones", bool(viewer) and sync(
+    "return document.elementFromPoint(arguments[0], arguments[1]).getAttribute('data-testid');", viewer[0] + 30, viewer[1] + 200) == "page-zone-left")
+webdriver.pointer(session.path, [("move", viewer[0] + 30, viewer[1] + 200), ("down",), ("move", viewer[0] + 90, viewer[1] + 250),
+                                 ("move", viewer[0] + 150, viewer[1] + 300), ("up",)])
+check("a drag from under the zone adds a third area", wait_for("var c = document.querySelector('[data-testid=partial-count]'); return c && c.textContent === '선택 영역: 3개'"))
+check("and turns no page", state("s.currentPageId") == page_before)
+shot("translate-partial-dragged-area")
+session.click("[title='이 영역 제거']:last-of-type")
+check("its button removes it again", wait_for("return window.__qorvelStore.getState().retranslateAreas.length === 2"))
+state("(s.setZoom(1), true)")
 loopback.control("clear")
 script_answer("detect_and_translate", {"patches": [{"text": "다시 하나", "x": 4, "y": 6, "w": 100, "h": 40, "font_size": 24}]}, once=False)
 click("partial-run")
@@ -179,6 +211,24 @@ check("each area went out as its own crop of the page picture (twice the points)
 check("the result line counts the areas and the boxes", lines()[-1] == "✅ 영역 2개 재번역 → 2개 박스 추가", lines()[-2:])
 check("the mode ends", wait_for("return !document.querySelector('[data-testid=partial-box]')"))
 shot("translate-partial-done")
+
+# A partial re-translation whose every region fails is no success: the mode and its area stay. A
+# turn to another page then ends the mode with its area.
+click("translate-partial")
+state("(s.addRetranslateArea({x: 50, y: 50, w: 200, h: 60}), true)")
+loopback.control("clear")
+loopback.control("answer", {"operation": "detect_and_translate", "status": 500, "body": {"error": "Internal", "details": "overloaded"}, "once": True})
+click("partial-run")
+failed_line = wait_for("var l = window.__qorvelStore.getState().chatMessages.filter(function (m) { return m.role === 'system'; }).pop();"
+                       " return l && l.content.indexOf('❌ 재번역된 영역 없음') === 0 && l.content;")
+check("a run in which every region failed says so, with no success line", bool(failed_line) and failed_line.startswith("❌ 재번역된 영역 없음, 1개 실패\n")
+      and not any(l.startswith("✅ 영역 0개") for l in lines()), lines()[-2:])
+check("and keeps the mode and its area for another try", wait_for("var c = document.querySelector('[data-testid=partial-count]'); return c && c.textContent === '선택 영역: 1개'")
+      and not state("s.translating"))
+shot("translate-partial-all-failed")
+state("(s.setGlobalPageIndex(s.pages.findIndex(function (p) { return p.id === s.currentPageId; }) + 2), true)")
+check("a turn to the next page ends the mode, and its area goes with it", wait_for(
+    "var s = window.__qorvelStore.getState(); return !document.querySelector('[data-testid=partial-box]') && !s.partialRetranslateMode && s.retranslateAreas.length === 0;"))
 
 # ---- 5. cancel during a slow answer ----
 state("s.setCurrentPageId(s.pages[0].id)")

@@ -4,6 +4,7 @@
 # the next version), signed with the test build's update key. A feed that is unreachable, missing,
 # not JSON or not newer shows nothing; a tampered package, a package signed by a foreign key and
 # a download closed or reset half-way each end in the error view and leave the installed program as it was
+# (a manual download that cannot be opened says why there)
 # (it starts again afterwards); "Later" holds across a restart; "Update now" shows the progress,
 # installs, and the program restarts as the new version with its windows. Leaves screenshots in
 # $QORVEL_SCREENSHOTS when that names a folder.
@@ -245,6 +246,14 @@ for i, (what, arrange, expected) in enumerate(BAD):
           and expected in (ended[1] or ""), ended)
     if i == 0:
         shot(p, "update-error")
+        # This desktop has no handler of http addresses: the manual download cannot be opened,
+        # and the error view tells why in place of the install's error.
+        check("a manual download that cannot be opened says why in the error view", p.click("update-manual") and p.wait(
+            "var e = document.querySelector('[data-testid=update-error]');"
+            " return e && e.textContent !== %s && e.textContent;" % json.dumps(ended[1] if isinstance(ended, list) else "")),
+            p.text("update-error"))
+        check("and stays in the error view", p.phase() == "error")
+        shot(p, "update-manual-refused")
     check("%s leaves the installed program as it was" % what,
           digest(INSTALLED) == ORIGINAL and os.stat(INSTALLED).st_mode & 0o7777 == 0o755)
     check("and nothing beside it", sorted(os.listdir(os.path.dirname(INSTALLED))) == ["qorvel-test"],

@@ -4,6 +4,7 @@ import { appSettings } from "../shell/appSettings";
 import { useTx } from "../shell/I18nContext";
 import { CONTACT_LIMITS, sendContact } from "./contact";
 import { ModalBackdrop } from "../shell/ModalBackdrop";
+import { FieldRow } from "../settings/SettingsModal";
 
 type Phase = "idle" | "sending" | "sent" | "error";
 
@@ -31,9 +32,13 @@ export function ContactModal({ open, onClose, defaultEmail, defaultName, onBackd
   const [phase, setPhase] = useState<Phase>("idle");
   const [error, setError] = useState("");
   const openedAt = useRef(0);
-  const sending = useRef(false);
+  // Each opening and each closing starts a new one; a send belongs to the one it began in, and
+  // its answer is dropped once that one is over.
+  const opening = useRef(0);
+  const sendingIn = useRef<number | null>(null);
 
   useEffect(() => {
+    opening.current += 1;
     if (!open) return;
     openedAt.current = now();
     setPhase("idle");
@@ -44,13 +49,15 @@ export function ContactModal({ open, onClose, defaultEmail, defaultName, onBackd
 
   const onSubmit = async (e: FormEvent) => {
     e.preventDefault();
-    if (sending.current) return;
-    sending.current = true;
+    const mine = opening.current;
+    if (sendingIn.current === mine) return;
+    sendingIn.current = mine;
     setPhase("sending");
     setError("");
     const { cloudBase, anonKey } = appSettings();
     const result = await sendContact({ name, email, message, honeypot, startedAt: openedAt.current }, cloudBase, anonKey);
-    sending.current = false;
+    if (sendingIn.current === mine) sendingIn.current = null;
+    if (opening.current !== mine) return;
     if (result.ok) {
       setPhase("sent");
       setMessage("");
@@ -88,16 +95,13 @@ export function ContactModal({ open, onClose, defaultEmail, defaultName, onBackd
         </div>
       ) : (
         <form data-testid="contact-form" className="flex flex-col gap-3" onSubmit={(e) => void onSubmit(e)}>
-          <label className="flex flex-col gap-1 text-[11px] text-white/60">
-            {tx("이름", "Name", "お名前")}
+          <FieldRow label={tx("이름", "Name", "お名前")}>
             <input data-testid="contact-name" type="text" required maxLength={CONTACT_LIMITS.nameMax} className={fieldClass} value={name} onChange={(e) => setName(e.target.value)} />
-          </label>
-          <label className="flex flex-col gap-1 text-[11px] text-white/60">
-            {tx("이메일", "Email", "メール")}
+          </FieldRow>
+          <FieldRow label={tx("이메일", "Email", "メール")}>
             <input data-testid="contact-email" type="email" required maxLength={CONTACT_LIMITS.emailMax} placeholder="you@example.com" className={fieldClass} value={email} onChange={(e) => setEmail(e.target.value)} />
-          </label>
-          <label className="flex flex-col gap-1 text-[11px] text-white/60">
-            {tx("내용", "Message", "内容")}
+          </FieldRow>
+          <FieldRow label={tx("내용", "Message", "内容")}>
             <textarea
               data-testid="contact-message"
               required
@@ -110,7 +114,7 @@ export function ContactModal({ open, onClose, defaultEmail, defaultName, onBackd
               value={message}
               onChange={(e) => setMessage(e.target.value)}
             />
-          </label>
+          </FieldRow>
           <input
             data-testid="contact-trap"
             type="text"

@@ -27,6 +27,7 @@ afterEach(async () => {
   vi.restoreAllMocks();
 });
 
+const until = (check: () => void) => vi.waitFor(check, { timeout: 10_000, interval: 20 });
 const q = (root: HTMLElement, id: string) => root.querySelector<HTMLElement>(`[data-testid="${id}"]`);
 
 function inKorean(node: React.ReactNode) {
@@ -127,6 +128,52 @@ describe("contact form", () => {
     expect((q(root, "contact-message") as HTMLTextAreaElement).value).toBe("");
     expect((q(root, "contact-name") as HTMLInputElement).value).toBe("Kim");
     expect((q(root, "contact-email") as HTMLInputElement).value).toBe("kim@example.com");
+  });
+
+  it("labels its fields as the settings dialog's field rows do", async () => {
+    const root = await openForm();
+    for (const [id, label] of [["contact-name", "이름"], ["contact-email", "이메일"], ["contact-message", "내용"]] as const) {
+      const field = q(root, id)!;
+      const row = field.closest("label")!;
+      const caption = row.firstElementChild as HTMLElement;
+      expect(caption.textContent).toBe(label);
+      const look = getComputedStyle(caption);
+      expect([look.display, look.fontSize, look.marginBottom]).toEqual(["block", "10px", "4px"]);
+      expect(look.color).toMatch(/[ /]0\.6\)$/); // white at 60 %
+      expect(look.fontFamily).toMatch(/mono/i);
+      expect(parseFloat(look.letterSpacing)).toBeGreaterThan(0);
+      // The caption names its field.
+      await settle(() => userEvent.click(caption));
+      expect(document.activeElement).toBe(field);
+    }
+  });
+
+  it("each opening sends on its own, and a closed form's late answer is dropped", async () => {
+    const answers: ((r: Response) => void)[] = [];
+    const fetch = vi.spyOn(window, "fetch").mockImplementation(() => new Promise<Response>((resolve) => answers.push(resolve)));
+    let setOpen: (open: boolean) => void = () => {};
+    function Host() {
+      const [open, set] = React.useState(true);
+      setOpen = set;
+      return <ContactModal open={open} onClose={() => set(false)} defaultName="Kim" defaultEmail="kim@example.com" />;
+    }
+    const root = await inKorean(<Host />);
+    await set(q(root, "contact-message")!, "first message");
+    await settle(() => userEvent.click(q(root, "contact-send")!));
+    expect(q(root, "contact-send")!.textContent).toBe("전송 중...");
+    await settle(() => setOpen(false));
+    await settle(() => setOpen(true));
+    await until(() => expect(q(root, "contact-send")!.textContent).toBe("보내기"));
+    await set(q(root, "contact-message")!, "second message");
+    await settle(() => userEvent.click(q(root, "contact-send")!));
+    expect(fetch).toHaveBeenCalledTimes(2);
+    expect(JSON.parse(String(fetch.mock.calls[1]![1]!.body)).message).toBe("second message");
+    // The first opening's answer comes late: the reopened form goes on sending its own.
+    await settle(() => answers[0]!(new Response('{"error":"old"}', { status: 500 })));
+    expect(q(root, "contact-error")).toBeNull();
+    expect(q(root, "contact-send")!.textContent).toBe("전송 중...");
+    await settle(() => answers[1]!(new Response("{}", { status: 200 })));
+    expect(q(root, "contact-sent")).not.toBeNull();
   });
 });
 

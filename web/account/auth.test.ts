@@ -13,7 +13,7 @@ function deps(seen: string[]): CallbackDeps {
       return { error: null, email: "a@b.c" };
     },
     setSession: async () => ({ error: null }),
-    signInPending: () => false,
+    takeSignInWait: () => false,
     report: (text) => seen.push(`report ${text}`),
     log: () => {},
   };

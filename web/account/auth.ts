@@ -4,19 +4,17 @@ import { onDeepLink, openUrl } from "../shell/bridge";
 import { appSettings } from "../shell/appSettings";
 import { authClient } from "./authClient";
 import { handleCallbackUrls, maskCallbackUrl, type CallbackDeps } from "./authCallback";
+import { signInWait } from "./signInWait";
 
 export const AUTH_ERROR_EVENT = "qorvel:auth-error";
 
-let googleSignInPending = false;
-
-/** True from the moment this page opened the browser for a Google sign-in until a session arrives. */
-export function isGoogleSignInPending(): boolean {
-  return googleSignInPending;
-}
+// From the moment this page opened the browser for a Google sign-in until a session arrives, one
+// callback comes or the wait runs out.
+const googleSignIn = signInWait();
 
 /** Called when a session arrives: no sign-in of this page is awaited any more. */
 export function noteSessionArrived(): void {
-  googleSignInPending = false;
+  googleSignIn.end();
 }
 
 /** The success page of the website that the cloud service sends the browser to. */
@@ -32,7 +30,7 @@ export async function signInWithGoogle(): Promise<void> {
   if (error) throw error;
   if (!data?.url) throw new Error("OAuth URL not returned");
   await openUrl(data.url);
-  googleSignInPending = true;
+  googleSignIn.begin();
 }
 
 export async function signOut(): Promise<void> {
@@ -56,7 +54,7 @@ function callbackDeps(): CallbackDeps {
       return { error, email: data?.user?.email ?? data?.session?.user?.email ?? null };
     },
     setSession: (tokens) => authClient().setSession(tokens),
-    signInPending: isGoogleSignInPending,
+    takeSignInWait: () => googleSignIn.take(),
     report: emitAuthError,
     log: (...parts) => console.log(...parts),
   };

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { handleCallbackUrl, handleCallbackUrls, maskCallbackUrl, type CallbackDeps, type CallbackOutcome } from "./authCallback";
+import { SIGN_IN_WAIT_MS, signInWait } from "./signInWait";
 
 interface Seen {
   reports: string[];
@@ -10,6 +11,8 @@ interface Seen {
 
 function deps(options: { pending?: boolean; exchangeError?: string; setError?: string; throwOnExchange?: unknown } = {}) {
   const seen: Seen = { reports: [], logs: [], exchanged: [], sessions: [] };
+  const wait = signInWait(() => 0);
+  if (options.pending) wait.begin();
   const d: CallbackDeps = {
     exchangeCodeForSession: async (code) => {
       if (options.throwOnExchange !== undefined) throw options.throwOnExchange;
@@ -20,7 +23,7 @@ function deps(options: { pending?: boolean; exchangeError?: string; setError?: s
       seen.sessions.push(tokens);
       return { error: options.setError ? { message: options.setError } : null };
     },
-    signInPending: () => options.pending ?? false,
+    takeSignInWait: () => wait.take(),
     report: (text) => seen.reports.push(text),
     log: (...parts) => seen.logs.push(parts.map(String).join(" ")),
   };
@@ -97,6 +100,40 @@ describe("sign-in callback", () => {
     const outcomes = await handleCallbackUrls(["qorvel://auth/callback?code=slow", "qorvel://auth/callback?code=fast"], d);
     expect(outcomes).toEqual(["exception", "exchanged"]);
     expect(order).toEqual(["start slow", "end slow", "start fast", "end fast"]);
+  });
+
+  it.each([
+    ["a code", "qorvel://auth/callback?code=c1"],
+    ["an error", "qorvel://auth/callback?error=access_denied"],
+    ["fragment tokens", "qorvel://auth/callback#access_token=first&refresh_token=r1"],
+    ["an address with neither", "qorvel://auth/callback?state=s"],
+  ])("after %s answered the sign-in, fragment tokens are skipped", async (_what, first) => {
+    const { d, seen } = deps({ pending: true });
+    const crafted = "qorvel://auth/callback#access_token=crafted&refresh_token=r2";
+    const outcomes = await handleCallbackUrls([first, crafted], d);
+    expect(outcomes[1]).toBe("fragment-ignored");
+    expect(seen.sessions.map((t) => t.access_token)).not.toContain("crafted");
+  });
+
+  it.each([
+    [SIGN_IN_WAIT_MS - 1, "fragment-set"],
+    [SIGN_IN_WAIT_MS, "fragment-ignored"],
+    [SIGN_IN_WAIT_MS * 6, "fragment-ignored"],
+  ] as const)("fragment tokens %i ms after the browser was opened: %s", async (after, outcome) => {
+    let clock = 1_000_000;
+    const wait = signInWait(() => clock);
+    const { d, seen } = deps();
+    d.takeSignInWait = () => wait.take();
+    wait.begin();
+    clock += after;
+    expect(await handleCallbackUrl("qorvel://auth/callback#access_token=at&refresh_token=rt", d)).toBe(outcome);
+    expect(seen.sessions).toHaveLength(outcome === "fragment-set" ? 1 : 0);
+  });
+
+  it("a non-auth address leaves the sign-in awaited", async () => {
+    const { d, seen } = deps({ pending: true });
+    await handleCallbackUrls(["qorvel://other/thing", "qorvel://auth/callback#access_token=at&refresh_token=rt"], d);
+    expect(seen.sessions).toHaveLength(1);
   });
 
   it("never writes the code or a token to the console", async () => {

@@ -6,8 +6,11 @@ export const CALLBACK_PREFIX = "qorvel://auth/callback";
 export interface CallbackDeps {
   exchangeCodeForSession(code: string): Promise<{ error: { message: string } | null; email?: string | null }>;
   setSession(tokens: { access_token: string; refresh_token: string }): Promise<{ error: { message: string } | null }>;
-  /** True while a Google sign-in begun in this page awaits its callback. */
-  signInPending(): boolean;
+  /**
+   * True when a Google sign-in begun in this page awaits its callback; asked once for every
+   * callback, which ends the wait.
+   */
+  takeSignInWait(): boolean;
   /** Reports an auth error to the console and the sign-in dialog. */
   report(text: string): void;
   log(...parts: unknown[]): void;
@@ -65,6 +68,8 @@ export async function handleCallbackUrl(url: string, deps: CallbackDeps): Promis
       deps.log("[Auth] skipping non-auth URL:", maskCallbackUrl(url));
       return "skipped";
     }
+    // Every callback answers the sign-in that awaits one, whatever it carries.
+    const awaited = deps.takeSignInWait();
     const parsed = new URL(url);
     const query = parsed.searchParams;
     const oauthError = query.get("error") ?? query.get("error_description");
@@ -88,7 +93,7 @@ export async function handleCallbackUrl(url: string, deps: CallbackDeps): Promis
     const refreshToken = fragment.get("refresh_token");
     if (accessToken !== null && refreshToken !== null) {
       // Tokens in an address are taken only as the answer to this page's own sign-in.
-      if (!deps.signInPending()) return "fragment-ignored";
+      if (!awaited) return "fragment-ignored";
       deps.log("[Auth] fragment tokens received, setting session…");
       const { error } = await deps.setSession({ access_token: accessToken, refresh_token: refreshToken });
       if (error) {

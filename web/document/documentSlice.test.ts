@@ -272,6 +272,37 @@ describe("page management through the store", () => {
     expect(s().pages.findIndex((p) => p.id === s().currentPageId)).toBe(2);
   });
 
+  it.each([
+    ["a turn to page 2", () => store.getState().setGlobalPageIndex(2)],
+    ["a thumbnail of another page", () => store.getState().setCurrentPageId(store.getState().pages[4]!.id)],
+    ["another file", () => store.getState().handleNavigateToFile(store.getState().uploadedFiles[2]!.id)],
+    ["another page of the file", () => store.getState().setActivePageInFile(2)],
+    ["the current page deleted", () => store.getState().handleDeletePage(store.getState().currentPageId!)],
+    ["a new image loaded", () => store.getState().handleImageLoaded("data:image/png;base64,AAAA", 10, 10, "new.png")],
+  ])("%s ends the partial re-translation, and the areas of the page before go with it", async (_what, change) => {
+    await threeFiles();
+    const s = () => store.getState();
+    s().setGlobalPageIndex(1);
+    s().enterPartialRetranslateMode();
+    s().addRetranslateArea({ x: 10, y: 10, w: 50, h: 50 });
+    const before = s().currentPageId;
+    change();
+    expect(s().currentPageId).not.toBe(before);
+    expect([s().partialRetranslateMode, s().retranslateAreas]).toEqual([false, []]);
+  });
+
+  it("keeps the partial re-translation and its areas while the page stays", async () => {
+    await threeFiles();
+    const s = () => store.getState();
+    s().setGlobalPageIndex(1);
+    s().enterPartialRetranslateMode();
+    s().addRetranslateArea({ x: 10, y: 10, w: 50, h: 50 });
+    s().setGlobalPageIndex(1);
+    s().setActivePageInFile(1);
+    s().handleDeletePage(s().pages[3]!.id);
+    expect([s().partialRetranslateMode, s().retranslateAreas.length]).toEqual([true, 1]);
+  });
+
   it("refuses reorders and file deletes while translating, but still deletes a page", async () => {
     await threeFiles();
     const before = store.getState();

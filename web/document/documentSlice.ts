@@ -93,15 +93,26 @@ function releasePdfDocs(docs: readonly PDFDocumentProxy[]) {
 export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
   const tx: TxFunction = (ko, en, jp) => localize(get().uiLang, ko, en, jp);
 
-  /** Applies a change of the document; clears the marked regions when the current page changes. */
+  /**
+   * What is drawn on a page belongs to it: the marked regions go when another page becomes
+   * current, and so does a partial re-translation with its areas.
+   */
+  function leavePage() {
+    if (get().partialRetranslateMode) get().exitPartialRetranslateMode();
+  }
+
+  /** Applies a change of the document; clears what was drawn on the page when the current page changes. */
   function commit(change: Partial<DocumentCore>) {
     const pageChanged = change.currentPageId !== undefined && change.currentPageId !== get().currentPageId;
     set(pageChanged ? { ...change, regions: [] } : change);
+    if (pageChanged) leavePage();
   }
 
   /** Makes a newly loaded page current; a load always clears the marked regions. */
   function showLoaded(pageId: string) {
+    const pageChanged = pageId !== get().currentPageId;
     set({ currentPageId: pageId, regions: [] });
+    if (pageChanged) leavePage();
   }
 
   function applyDelete(outcome: DeleteOutcome) {

@@ -144,7 +144,7 @@ describe("SettingsModal", () => {
     ["웹사이트", "https://qorvel.example/"],
     ["회사 사이트", "https://tellwyn.example/"],
     ["문의", "mailto:help@qorvel.example"],
-  ])("%s opens %s through the shell, else in a new window", async (label, url) => {
+  ])("%s opens %s through the shell; a refusal is logged with its reason and opens no window", async (label, url) => {
     await mount();
     await openSettings();
     const row = [...document.querySelectorAll<HTMLElement>('[data-testid="info-row"]')].find((r) => r.children[0]?.textContent === label)!;
@@ -154,8 +154,10 @@ describe("SettingsModal", () => {
 
     transport.answer("shell:opener.open_url", new Error("refused"));
     const opened = vi.spyOn(window, "open").mockImplementation(() => null);
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
     await settle(() => userEvent.click(button));
-    await vi.waitFor(() => expect(opened).toHaveBeenCalledWith(url, "_blank", "noopener"), { timeout: 15_000 });
+    await vi.waitFor(() => expect(error).toHaveBeenCalledWith("[Opener] open failed:", url, "refused"), { timeout: 15_000 });
+    expect(opened).not.toHaveBeenCalled();
   });
 
   it("stores the capture folder at every keystroke and a cleared field as empty", async () => {

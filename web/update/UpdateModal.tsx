@@ -86,7 +86,10 @@ export function UpdateModal({ now = Date.now }: UpdateModalProps) {
     dispatch({ type: "snooze" });
   };
 
-  const manualDownload = () => void openExternal(appSettings().manualDownloadUrl);
+  const manualDownload = async () => {
+    const failure = await openExternal(appSettings().manualDownloadUrl);
+    if (failure !== null) dispatch({ type: "openFailed", error: failure });
+  };
 
   if (state.phase === "idle" || isOverlay) return null;
 
@@ -168,7 +171,7 @@ export function UpdateModal({ now = Date.now }: UpdateModalProps) {
             </div>
             <div className="mt-3 text-center text-[11px] text-white/40">
               {tx("자동 다운로드가 안 되면", "If auto-update fails,", "自動ダウンロードできない場合は")}{" "}
-              <button type="button" data-testid="update-direct" className="inline-flex items-center gap-0.5 underline" onClick={manualDownload}>
+              <button type="button" data-testid="update-direct" className="inline-flex items-center gap-0.5 underline" onClick={() => void manualDownload()}>
                 {tx("직접 받기", "download directly", "直接ダウンロード")}
                 <ExternalLink size={10} />
               </button>
@@ -204,7 +207,7 @@ export function UpdateModal({ now = Date.now }: UpdateModalProps) {
                 data-testid="update-manual"
                 className="inline-flex flex-1 items-center justify-center gap-1 rounded-[6px] px-4 py-2 text-[13px] font-semibold"
                 style={{ background: "rgba(91,141,255,0.85)" }}
-                onClick={manualDownload}
+                onClick={() => void manualDownload()}
               >
                 {tx("수동 다운로드", "Manual download", "手動ダウンロード")}
                 <ExternalLink size={12} />

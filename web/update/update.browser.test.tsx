@@ -175,11 +175,22 @@ describe("UpdateModal", () => {
     expect(localStorage.getItem(SNOOZE_KEY)).toBe(String(T + SNOOZE_MS));
   });
 
-  it("the manual download falls back to a new window when the shell refuses", async () => {
-    transport.answer("shell:opener.open_url", new Error("refused"));
+  it("a manual download the shell refuses is logged with its reason, shown in the error view, and opens no window", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const opened = vi.spyOn(window, "open").mockImplementation(() => null);
     await mount();
+    transport.answer("shell:opener.open_url", new Error("no handler for https"));
+    // The offer has no place for it: the console alone says so.
     await settle(() => userEvent.click(q("update-direct")!));
-    await vi.waitFor(() => expect(opened).toHaveBeenCalledWith("https://qorvel.example/download/Qorvel-Setup.exe", "_blank", "noopener"), { timeout: 15_000 });
+    await vi.waitFor(() =>
+      expect(error).toHaveBeenCalledWith("[Opener] open failed:", "https://qorvel.example/download/Qorvel-Setup.exe", "no handler for https"),
+    { timeout: 15_000 });
+    expect(phase()).toBe("available");
+    await startDownload();
+    await settle(() => failInstall!(new Error("signature does not match")));
+    await settle(() => userEvent.click(q("update-manual")!));
+    await vi.waitFor(() => expect(q("update-error")!.textContent).toBe("no handler for https"), { timeout: 15_000 });
+    expect(phase()).toBe("error");
+    expect(opened).not.toHaveBeenCalled();
   });
 });

@@ -115,4 +115,11 @@ describe("update phases", () => {
     const failed = run([{ type: "failed", error: "signature mismatch" }], counted);
     expect(failed).toMatchObject({ phase: "error", error: "signature mismatch", update });
   });
+
+  it("a manual download that cannot be opened says why in the error view, and nowhere else", () => {
+    const offered = run([{ type: "found", update }]);
+    expect(run([{ type: "openFailed", error: "no handler" }], offered)).toBe(offered);
+    const failed = run([{ type: "start" }, { type: "failed", error: "signature mismatch" }], offered);
+    expect(run([{ type: "openFailed", error: "no handler" }], failed)).toMatchObject({ phase: "error", error: "no handler", update });
+  });
 });

@@ -60,6 +60,8 @@ export type UpdateEvent =
   | { type: "download"; event: DownloadEvent }
   | { type: "installed" }
   | { type: "failed"; error: string }
+  /** The manual download could not be opened. */
+  | { type: "openFailed"; error: string }
   | { type: "snooze" };
 
 /** The phase machine; an event that does not fit the current phase changes nothing. */
@@ -91,6 +93,9 @@ export function updateReducer(state: UpdateState, event: UpdateEvent): UpdateSta
       return state.phase === "downloading" || state.phase === "installing"
         ? { ...state, phase: "error", error: event.error }
         : state;
+    case "openFailed":
+      // Only the error view has a place for the reason.
+      return state.phase === "error" ? { ...state, error: event.error } : state;
     case "snooze":
       return state.phase === "available" || state.phase === "error" ? { ...state, phase: "idle" } : state;
   }

@@ -353,7 +353,7 @@ function EditField(props: {
     element.focus();
     element.setSelectionRange(element.value.length, element.value.length);
     // A press elsewhere leaves the field even where that press keeps the focus from moving
-    // (the viewer's stage holds on to it for its bands).
+    // (a Ctrl press that pans the viewer holds on to it).
     const pressElsewhere = (e: PointerEvent) => {
       if (!(e.target instanceof Node) || !element.contains(e.target)) element.blur();
     };

@@ -65,6 +65,7 @@ describe("bulk bar", () => {
     ["box +1 on 50 × 20", (l) => growBoxes(l, 1), { x: 5, y: 5, w: 50, h: 20 }, { x: 4, y: 4, w: 52, h: 22 }],
     ["width 100 on 50 × 20", (l) => widthFromText(l, "100"), { x: 0, y: 0, w: 50, h: 20 }, { x: -25, y: -10, w: 100, h: 40 }],
     ["width 5 on 50 × 20", (l) => widthFromText(l, "5"), { x: 0, y: 0, w: 50, h: 20 }, { x: 20, y: 5, w: 10, h: 10 }],
+    ["width 5000 on 50 × 20", (l) => widthFromText(l, "5000"), { x: 0, y: 0, w: 50, h: 20 }, { x: -975, y: -390, w: 2000, h: 800 }],
     ["width field that is not a number", (l) => widthFromText(l, "-"), { w: 50, h: 20 }, { w: 50, h: 20 }],
   ])("%s", (_, change, before, expected) => {
     const list = [sel(before), item("other", { fontSize: 14, w: 50, h: 20 })];

@@ -122,15 +122,19 @@ export function growBoxes(items: readonly PageItem[], delta: number): PageItem[]
   );
 }
 
+/** The largest width the width field gives a box. */
+export const MAX_FIELD_WIDTH = 2000;
+
 /**
- * The width field, applied at every change: each selected box takes the width, keeping its ratio
- * and centre. `from` gives the boxes as they were when the typing began, so that the digits passed
- * on the way ("1" and "10" of "100" stop at the 10-unit floor) do not squash the ratio.
+ * The width field, applied at every change: each selected box takes the width, kept within 10 to
+ * 2000, with its ratio and centre. `from` gives the boxes as they were when the typing began, so
+ * that the digits passed on the way ("1" and "10" of "100" stop at the 10-unit floor) do not
+ * squash the ratio.
  */
 export function widthFromText(items: readonly PageItem[], text: string, from?: ReadonlyMap<string, BoxRect>): PageItem[] {
   const n = wholeNumber(text);
   if (n === null) return items as PageItem[];
-  const w = Math.max(MIN_BOX_SIZE, n);
+  const w = Math.min(MAX_FIELD_WIDTH, Math.max(MIN_BOX_SIZE, n));
   return mapSelected(items, (item) => {
     const base = from?.get(item.id) ?? item;
     const h = base.w > 0 ? Math.max(MIN_BOX_SIZE, (w * base.h) / base.w) : base.h;

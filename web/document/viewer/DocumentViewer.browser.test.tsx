@@ -1,5 +1,6 @@
 import { act } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { userEvent } from "vitest/browser";
 import Konva from "konva";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { setTransport } from "../../shell/bridge";
@@ -244,6 +245,102 @@ describe("rubber bands", () => {
   });
 });
 
+describe("presses on the page-turn zones over the page", () => {
+  /** Two pages that fill the area's width, so the side zones lie over the page's left and right edges. */
+  async function twoWidePages() {
+    await imagePage();
+    await imagePage();
+    act(() => s().setGlobalPageIndex(1));
+    await mount();
+    await stage();
+    const left = get("page-zone-left")!.getBoundingClientRect();
+    const page = (await stage()).getBoundingClientRect();
+    expect(left.right).toBeGreaterThan(page.left + 30); // page point 30 lies under the zone
+  }
+
+  /** A press at page point `from` on whatever lies there, moves on the window, and the release's click
+   * on the element that holds both the press and the release, as the engine sends it. */
+  async function dragOver(from: [number, number], to: [number, number], mods: MouseEventInit = {}) {
+    const el = await stage();
+    const scale = Number(el.dataset.scale);
+    const rect = el.getBoundingClientRect();
+    const at = ([x, y]: [number, number]) => ({ clientX: rect.left + x * scale, clientY: rect.top + y * scale });
+    const init = (p: [number, number], buttons: number): MouseEventInit => ({ bubbles: true, cancelable: true, button: 0, buttons, ...at(p), ...mods });
+    const pressed = document.elementFromPoint(at(from).clientX, at(from).clientY)!;
+    const released = document.elementFromPoint(at(to).clientX, at(to).clientY)!;
+    let common: Element = pressed;
+    while (!common.contains(released)) common = common.parentElement!;
+    await act(async () => void pressed.dispatchEvent(new MouseEvent("mousedown", init(from, 1))));
+    await act(async () => void window.dispatchEvent(new MouseEvent("mousemove", init(to, 1))));
+    await act(async () => {
+      window.dispatchEvent(new MouseEvent("mouseup", init(to, 0)));
+      common.dispatchEvent(new MouseEvent("click", init(to, 0)));
+    });
+  }
+
+  const position = () => s().pages.findIndex((p) => p.id === s().currentPageId) + 1;
+
+  it.each([
+    ["an area of the partial re-translation", () => act(() => s().enterPartialRetranslateMode()), () => s().retranslateAreas],
+    ["a rectangle of the search", () => set({ mode: "search", drawTool: "rect", regions: [] }), () => s().regions],
+    ["a box of the box tool", () => set({ extractToolMode: "box" }), () => items()],
+  ] as const)("a drag that starts under a side zone draws %s, and turns no page", async (_what, arm, drawn) => {
+    await twoWidePages();
+    set({ mode: "translate" });
+    arm();
+    await dragOver([30, 100], [200, 250]);
+    expect(drawn()).toMatchObject([{ x: 30, y: 100, w: 170, h: 150 }]);
+    // A drag that stays inside the zone draws too, and is no click on it.
+    await dragOver([760, 100], [790, 200]);
+    expect(drawn()).toHaveLength(s().mode === "search" || s().partialRetranslateMode ? 2 : 1);
+    expect(position()).toBe(1);
+  });
+
+  it.each(["viewer-stage", "page-zone-left"])("a drag from %s over text selects none of it", async (from) => {
+    await twoWidePages();
+    set({ mode: "translate" });
+    const text = document.createElement("p");
+    text.textContent = "Some words beside the viewer that a drag passes over.";
+    text.style.cssText = "position: fixed; left: 0; top: 620px; width: 800px; font-size: 20px;";
+    document.body.appendChild(text);
+    await userEvent.dragAndDrop(get(from)!, text);
+    expect(window.getSelection()?.toString()).toBe("");
+  });
+
+  it("a band that starts under a side zone or the bottom zone selects, and a click on a zone still turns", async () => {
+    await twoWidePages();
+    set({ mode: "translate" });
+    setPageItems([box("a", 60, 120), box("b", 380, 560)]);
+    await dragOver([20, 100], [100, 150]);
+    expect(items().map((i) => i.selected)).toEqual([true, false]);
+    await dragOver([400, 590], [300, 500]);
+    expect(items().map((i) => i.selected)).toEqual([false, true]);
+    // A click on a zone turns the page and is nothing else: no band, the box tool stays on.
+    set({ extractToolMode: "box" });
+    await dragOver([780, 300], [781, 301]);
+    expect(position()).toBe(2);
+    expect(s().extractToolMode).toBe("box");
+    act(() => s().setGlobalPageIndex(1));
+    expect(items().map((i) => i.selected)).toEqual([false, true]);
+  });
+});
+
+describe("focus and text selection", () => {
+  it("a press on the page ends the editing of a field, as a press anywhere else does", async () => {
+    await imagePage();
+    await mount();
+    set({ mode: "translate" });
+    await until(() => expect(get("zoom-controls")).not.toBeNull());
+    await userEvent.click(root.querySelector<HTMLElement>('[data-testid="zoom-controls"] [role="button"]')!);
+    const field = root.querySelector<HTMLInputElement>('[data-testid="zoom-controls"] input')!;
+    expect(document.activeElement).toBe(field);
+    await userEvent.keyboard("150");
+    await userEvent.click(await stage(), { position: { x: 300, y: 200 } });
+    await until(() => expect(s().zoom).toBe(1.5));
+    expect(root.querySelector('[data-testid="zoom-controls"] input')).toBeNull();
+  });
+});
+
 describe("zoom and panning", () => {
   it("zooms with Ctrl and the wheel, the buttons and the field, and never renders again", async () => {
     const doc = await pdfPages(1);
@@ -365,6 +462,40 @@ describe("page turning", () => {
     expect(get("page-toast")!.textContent).toBe("첫번째 페이지 입니다");
     set({ translatedPdfDoc: null });
     await until(() => expect(root.querySelector('[data-item-id="a"]')).not.toBeNull());
+  });
+});
+
+describe("the bottom page field", () => {
+  async function typeInPill(text: string) {
+    await act(async () => get("page-bottom-zone")!.dispatchEvent(new MouseEvent("mouseover", { bubbles: true })));
+    await act(async () => get("page-pill")!.querySelector<HTMLElement>('[role="button"]')!.click());
+    const field = get("page-pill")!.querySelector<HTMLInputElement>("input")!;
+    await act(async () => {
+      field.value = text;
+      field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));
+    });
+  }
+
+  it.each([
+    ["2.5", 3],
+    ["1.6", 2],
+    ["2", 2],
+  ])("takes %s to page %i, on the document's pages and inside a translated PDF alike", async (typed, page) => {
+    const source = await pdfPages(3);
+    const translated = await pdfPages(3);
+    await settle(() => s().handlePdfLoaded(source, "src.pdf"));
+    const renders: number[] = [];
+    await mount({ renderPage: (d, n, scale) => (renders.push(d === translated ? 100 + n : n), renderPdfPageToDataUrl(d, n, scale)) });
+    await stage();
+    await typeInPill(typed);
+    expect(s().pages.findIndex((p) => p.id === s().currentPageId) + 1).toBe(page);
+
+    act(() => s().setGlobalPageIndex(1));
+    set({ pdfProcessMode: "text", translatedPdfDoc: translated });
+    await until(() => expect(renders).toContain(101));
+    await typeInPill(typed);
+    await until(() => expect(renders).toContain(100 + page));
+    expect(get("page-pill")!.textContent).toContain(`${page}/3`);
   });
 });
 

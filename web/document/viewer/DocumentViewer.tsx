@@ -14,11 +14,13 @@ import {
   MIN_AREA,
   moveShape,
   normalizeRect,
+  pageOfField,
   regionId,
   selectByBand,
   stageLayout,
   startShape,
   toolBoxFromBand,
+  travelledFrom,
   turnPage,
   wheelZoom,
   withNewToolBox,
@@ -82,6 +84,9 @@ function useAreaSize(element: HTMLElement | null): Size {
   }, [element]);
   return size;
 }
+
+/** A drag on the page selects no text on its way. */
+const noSelection = (e: Event) => e.preventDefault();
 
 type Gesture =
   | { kind: "shape"; shape: DraftShape }
@@ -209,7 +214,8 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     },
     [position, total, s.translating, s.setGlobalPageIndex, translatedCount, showToast, tx],
   );
-  const goTo = (page: number) => {
+  const goTo = (typed: number) => {
+    const page = pageOfField(typed);
     if (translatedCount !== null) setTranslatedPage(clampPage(page, translatedCount));
     else s.setGlobalPageIndex(page);
   };
@@ -280,7 +286,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     }
   };
 
-  /** Follows a gesture's moves and its release on the whole window. */
+  /** Follows a gesture's moves and its release on the whole window; gives the move handler. */
   const follow = (g: Gesture) => {
     gesture.current = g;
     const onMove = (e: MouseEvent) => {
@@ -306,12 +312,15 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
       if (e.button !== 0) return;
       window.removeEventListener("mousemove", onMove);
       window.removeEventListener("mouseup", onUp);
+      window.removeEventListener("selectstart", noSelection, true);
       const current = gesture.current;
       gesture.current = null;
       if (current !== null) endGesture(current);
     };
     window.addEventListener("mousemove", onMove);
     window.addEventListener("mouseup", onUp);
+    window.addEventListener("selectstart", noSelection, true);
+    return onMove;
   };
 
   const onRootMouseDownCapture = (e: React.MouseEvent) => {
@@ -324,21 +333,53 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     follow({ kind: "pan", x: e.clientX, y: e.clientY, left: el.scrollLeft, top: el.scrollTop });
   };
 
-  const onStageMouseDown = (e: React.MouseEvent) => {
-    if (e.button !== 0 || layout === null || gesture.current !== null) return;
-    e.preventDefault();
-    const { x, y } = pointOf(e);
+  /** Starts what a press on the stage at a window position starts; gives its move handler, if any. */
+  const startStageGesture = (at: { clientX: number; clientY: number; shiftKey: boolean }) => {
+    const { x, y } = pointOf(at);
     if (s.mode === "search") {
-      if (s.drawTool === "select") return;
+      if (s.drawTool === "select") return null;
       const shape = startShape(s.drawTool, x, y);
       setDraft(shape);
-      follow({ kind: "shape", shape });
-      return;
+      return follow({ kind: "shape", shape });
     }
     const mode = s.partialMode ? "area" : s.extractToolMode === "box" ? "rect" : "select";
-    const started: RubberBand = { x, y, w: 0, h: 0, mode, additive: mode === "select" && e.shiftKey };
+    const started: RubberBand = { x, y, w: 0, h: 0, mode, additive: mode === "select" && at.shiftKey };
     setBand(started);
-    follow({ kind: "band", band: started });
+    return follow({ kind: "band", band: started });
+  };
+
+  // The press keeps its default, so that it ends the editing of a field like a press anywhere
+  // else; what it must not start, a text selection, is refused while the gesture runs.
+  const onStageMouseDown = (e: React.MouseEvent) => {
+    if (e.button !== 0 || layout === null || gesture.current !== null) return;
+    startStageGesture(e);
+  };
+
+  // The page-turn zones lie over the page. A press on one of them that lands on the page and then
+  // travels starts, at the press, what a press on the page starts; without travel it stays the
+  // zone's click.
+  const onPressThroughZone = (e: React.MouseEvent) => {
+    if (e.button !== 0 || layout === null || gesture.current !== null) return;
+    const rect = stageBox.current?.getBoundingClientRect();
+    if (rect === undefined) return;
+    if (e.clientX < rect.left || e.clientX > rect.right || e.clientY < rect.top || e.clientY > rect.bottom) return;
+    const press = { clientX: e.clientX, clientY: e.clientY, shiftKey: e.shiftKey };
+    const stop = () => {
+      window.removeEventListener("mousemove", onMove);
+      window.removeEventListener("mouseup", onUp);
+      window.removeEventListener("selectstart", noSelection, true);
+    };
+    const onMove = (m: MouseEvent) => {
+      if (!travelledFrom({ x: press.clientX, y: press.clientY }, { x: m.clientX, y: m.clientY })) return;
+      stop();
+      if (gesture.current === null) startStageGesture(press)?.(m);
+    };
+    const onUp = (m: MouseEvent) => {
+      if (m.button === 0) stop();
+    };
+    window.addEventListener("mousemove", onMove);
+    window.addEventListener("mouseup", onUp);
+    window.addEventListener("selectstart", noSelection, true);
   };
 
   // A Shift press on a box that travels starts an additive band at the press.
@@ -485,6 +526,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
           onPrev={() => turn(-1)}
           onNext={() => turn(1)}
           onGoTo={goTo}
+          onPressThrough={onPressThroughZone}
         />
       )}
     </div>

@@ -1,9 +1,10 @@
 // Page turning: a zone at each side of the viewer, and the bottom pill with the page field and the
 // toast of the first and last page.
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import { useTx } from "../../shell/I18nContext";
 import { EditableNumber } from "../EditableNumber";
+import { travelledFrom } from "./geometry";
 
 export interface PageNavigationProps {
   position: number;
@@ -15,12 +16,19 @@ export interface PageNavigationProps {
   onPrev(): void;
   onNext(): void;
   onGoTo(page: number): void;
+  /**
+   * A press on a zone outside its controls. The zones lie over the page: a press there that
+   * travels draws on the page beneath as it would anywhere else on it, and is no click.
+   */
+  onPressThrough?(e: React.MouseEvent): void;
 }
 
 const stop = (e: React.SyntheticEvent) => e.stopPropagation();
 
-function SideZone({ side, label, onClick }: { side: "left" | "right"; label: string; onClick(): void }) {
+function SideZone(props: { side: "left" | "right"; label: string; onClick(): void; onPressThrough?(e: React.MouseEvent): void }) {
+  const { side, label, onClick } = props;
   const [hover, setHover] = useState(false);
+  const pressedAt = useRef<{ x: number; y: number } | null>(null);
   return (
     <div
       data-testid={`page-zone-${side}`}
@@ -30,9 +38,16 @@ function SideZone({ side, label, onClick }: { side: "left" | "right"; label: str
       className={`absolute top-0 z-20 flex h-full w-[64px] cursor-pointer items-center justify-center ${side === "left" ? "left-0" : "right-0"}`}
       onMouseEnter={() => setHover(true)}
       onMouseLeave={() => setHover(false)}
-      onMouseDown={stop}
+      onMouseDown={(e) => {
+        e.stopPropagation();
+        pressedAt.current = { x: e.clientX, y: e.clientY };
+        props.onPressThrough?.(e);
+      }}
       onClick={(e) => {
         e.stopPropagation();
+        const at = pressedAt.current;
+        pressedAt.current = null;
+        if (at !== null && travelledFrom(at, { x: e.clientX, y: e.clientY })) return;
         onClick();
       }}
     >
@@ -45,9 +60,10 @@ function SideZone({ side, label, onClick }: { side: "left" | "right"; label: str
   );
 }
 
-export function PageNavigation({ position, total, translating, pillAlways, toast, onPrev, onNext, onGoTo }: PageNavigationProps) {
+export function PageNavigation({ position, total, translating, pillAlways, toast, onPrev, onNext, onGoTo, onPressThrough }: PageNavigationProps) {
   const tx = useTx();
   const [overBottom, setOverBottom] = useState(false);
+  const pill = useRef<HTMLDivElement>(null);
   if (total <= 0) return null;
   const pillShown = overBottom || pillAlways;
   const pillButton =
@@ -56,8 +72,8 @@ export function PageNavigation({ position, total, translating, pillAlways, toast
     <>
       {total > 1 && (
         <>
-          <SideZone side="left" label={tx("이전 페이지", "Previous page", "前のページ")} onClick={onPrev} />
-          <SideZone side="right" label={tx("다음 페이지", "Next page", "次のページ")} onClick={onNext} />
+          <SideZone side="left" label={tx("이전 페이지", "Previous page", "前のページ")} onClick={onPrev} onPressThrough={onPressThrough} />
+          <SideZone side="right" label={tx("다음 페이지", "Next page", "次のページ")} onClick={onNext} onPressThrough={onPressThrough} />
         </>
       )}
       <div
@@ -65,11 +81,15 @@ export function PageNavigation({ position, total, translating, pillAlways, toast
         className="absolute bottom-0 left-1/2 z-30 flex h-[80px] w-[280px] -translate-x-1/2 flex-col items-center justify-end pb-3"
         onMouseEnter={() => setOverBottom(true)}
         onMouseLeave={() => setOverBottom(false)}
-        onMouseDown={stop}
+        onMouseDown={(e) => {
+          e.stopPropagation();
+          if (!(e.target instanceof Node && pill.current?.contains(e.target))) onPressThrough?.(e);
+        }}
         onClick={stop}
       >
         {pillShown && (
           <div
+            ref={pill}
             data-testid="page-pill"
             className="flex items-center gap-1.5 rounded-full border border-white/10 bg-[#161b22]/95 px-2 py-1 text-sm text-slate-100 shadow-lg"
           >

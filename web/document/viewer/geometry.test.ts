@@ -6,6 +6,7 @@ import {
   isClickBand,
   moveShape,
   normalizeRect,
+  pageOfField,
   regionId,
   selectByBand,
   stageLayout,
@@ -176,5 +177,14 @@ describe("page turning", () => {
     ["gone: forgotten", 2, 1, null, null],
   ] as const)("translated PDF page, %s", (_, previous, pageIndex, count, expected) => {
     expect(translatedPageNumber(previous, pageIndex, count)).toBe(expected);
+  });
+
+  it.each([
+    [2.5, 3],
+    [2.49, 2],
+    [3, 3],
+    [1.5, 2],
+  ])("a page field's %d stands for page %i", (typed, page) => {
+    expect(pageOfField(typed)).toBe(page);
   });
 });

@@ -190,6 +190,13 @@ export function withNewToolBox(items: readonly PageItem[], box: PageItem): PageI
   return [...items.map((item) => (item.selected ? { ...item, selected: false } : item)), box];
 }
 
+/** A release or a move farther than this from its press (CSS pixels, on either axis) makes a drag. */
+export const CLICK_TRAVEL_PX = 3;
+
+export function travelledFrom(press: { x: number; y: number }, now: { x: number; y: number }): boolean {
+  return Math.max(Math.abs(now.x - press.x), Math.abs(now.y - press.y)) > CLICK_TRAVEL_PX;
+}
+
 export type TurnResult = { kind: "none" } | { kind: "toast"; which: "first" | "last" } | { kind: "go"; to: number };
 
 /** Previous (−1) or next (+1) page from `position` of `total`. */
@@ -198,6 +205,14 @@ export function turnPage(position: number, total: number, direction: -1 | 1, tra
   if (direction < 0 && position <= 1) return { kind: "toast", which: "first" };
   if (direction > 0 && position >= total) return { kind: "toast", which: "last" };
   return { kind: "go", to: position + direction };
+}
+
+/**
+ * The page a page field's number stands for: the closest whole page, halves upwards, whether it
+ * goes to the document's pages or inside a translated PDF.
+ */
+export function pageOfField(n: number): number {
+  return Math.round(n);
 }
 
 export function clampPage(n: number, count: number): number {

@@ -380,10 +380,8 @@ function BatchBox({ t, pageCount }: { t: TabTexts; pageCount: number }) {
 
 /** Keeps the batch's last page at the batch page count whenever that count changes to above 0. */
 function useBatchEndFollowsCount(pageCount: number) {
-  const setTo = useAppStore((s) => s.setBatchToPage);
-  useEffect(() => {
-    if (pageCount > 0) setTo(pageCount);
-  }, [pageCount, setTo]);
+  const follow = useAppStore((s) => s.followBatchPageCount);
+  useEffect(() => follow(pageCount), [pageCount, follow]);
 }
 
 export function TranslateControls() {

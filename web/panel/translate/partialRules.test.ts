@@ -39,17 +39,20 @@ describe("partialResultMessage", () => {
   it.each([
     [{ succeeded: 2, failed: 0, warnings: [] }, 3, "✅ 영역 2개 재번역 → 3개 박스 추가"],
     [{ succeeded: 1, failed: 1, warnings: ["region 2 실패: x"] }, 4, "✅ 영역 1개 재번역 → 4개 박스 추가, 1개 실패\nregion 2 실패: x"],
-    [
-      { succeeded: 0, failed: 5, warnings: ["w1", "w2", "w3", "w4", "w5"] },
-      0,
-      "✅ 영역 0개 재번역 → 0개 박스 추가, 5개 실패\nw1\nw2\nw3",
-    ],
     [{ succeeded: 2, failed: 0, warnings: ["region 1: partial"] }, 2, "✅ 영역 2개 재번역 → 2개 박스 추가\nregion 1: partial"],
-  ])("%j with %i boxes", (answer, added, expected) => expect(partialResultMessage(ko, answer, added)).toBe(expected));
+  ])("%j with %i boxes", (answer, added, expected) => expect(partialResultMessage(ko, answer, added)).toEqual({ ok: true, message: expected }));
+
+  it.each([
+    [{ succeeded: 0, failed: 5, warnings: ["w1", "w2", "w3", "w4", "w5"] }, "❌ 재번역된 영역 없음, 5개 실패\nw1\nw2\nw3"],
+    [{ succeeded: 0, failed: 0, warnings: [] }, "❌ 재번역된 영역 없음"],
+  ])("%j is no success", (answer, expected) => expect(partialResultMessage(ko, answer, 0)).toEqual({ ok: false, message: expected }));
 
   it("speaks the interface language", () => {
     const answer = { succeeded: 1, failed: 2, warnings: [] };
-    expect(partialResultMessage(runTexts("EN"), answer, 1)).toBe("✅ Retranslated 1 area(s) → 1 boxes added, 2 failed");
-    expect(partialResultMessage(runTexts("JP"), answer, 1)).toBe("✅ 1 個の領域を再翻訳 → 1 個のボックスを追加, 2 失敗");
+    expect(partialResultMessage(runTexts("EN"), answer, 1).message).toBe("✅ Retranslated 1 area(s) → 1 boxes added, 2 failed");
+    expect(partialResultMessage(runTexts("JP"), answer, 1).message).toBe("✅ 1 個の領域を再翻訳 → 1 個のボックスを追加, 2 失敗");
+    const none = { succeeded: 0, failed: 2, warnings: [] };
+    expect(partialResultMessage(runTexts("EN"), none, 0).message).toBe("❌ No area retranslated, 2 failed");
+    expect(partialResultMessage(runTexts("JP"), none, 0).message).toBe("❌ 再翻訳された領域なし, 2 失敗");
   });
 });

@@ -29,14 +29,19 @@ export function regionsOfAreas(areas: readonly RetranslateArea[], scale: number)
 /** How many of the command's warnings the result message shows. */
 const SHOWN_WARNINGS = 3;
 
-/** The result line of a partial re-translation: counts, the failed tail, then the first warnings. */
+/**
+ * The outcome of a partial re-translation that was answered: a success only when some region was
+ * re-translated; its line gives the counts, the failed tail, then the first warnings (which carry
+ * the failed regions' reasons).
+ */
 export function partialResultMessage(
   texts: RunTexts,
   answer: { succeeded: number; failed: number; warnings: readonly string[] },
   added: number,
-): string {
-  let message = texts.partialResult(answer.succeeded, added);
+): { ok: boolean; message: string } {
+  const ok = answer.succeeded > 0;
+  let message = ok ? texts.partialResult(answer.succeeded, added) : texts.partialNoneRetranslated;
   if (answer.failed > 0) message += texts.partialFailedTail(answer.failed);
   if (answer.warnings.length > 0) message += `\n${answer.warnings.slice(0, SHOWN_WARNINGS).join("\n")}`;
-  return message;
+  return { ok, message };
 }

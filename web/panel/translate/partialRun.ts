@@ -65,10 +65,13 @@ export function createPartialActions(set: SetState, get: () => AppState, env: St
       set({ translating: true });
       const answer = await invoke("translate_image_regions", { imageB64, regions, targetLang: get().lang });
       if (!run.current) return null;
-      const items = itemsFromRegionPatches(answer?.patches ?? [], { scale, epochMs: env.now() });
-      get().setItems((current) => [...current, ...items], page.id);
       const counts = { succeeded: answer?.succeeded ?? 0, failed: answer?.failed ?? 0, warnings: answer?.warnings ?? [] };
-      return { ok: true, message: partialResultMessage(runTexts(get().uiLang), counts, items.length), added: items.length };
+      const items = counts.succeeded > 0 ? itemsFromRegionPatches(answer?.patches ?? [], { scale, epochMs: env.now() }) : [];
+      const outcome = partialResultMessage(runTexts(get().uiLang), counts, items.length);
+      // With no region re-translated the mode and its areas stay for another try.
+      if (!outcome.ok) return { ok: false, message: outcome.message };
+      get().setItems((current) => [...current, ...items], page.id);
+      return { ok: true, message: outcome.message, added: items.length };
     } catch (reason) {
       if (!run.current) return null;
       return { ok: false, message: `❌ ${errorText(reason)}` };

@@ -416,6 +416,22 @@ describe("partial re-translation", () => {
     expect(store.getState().translating).toBe(false);
   });
 
+  it.each([
+    ["every region failed", { succeeded: 0, failed: 2, warnings: ["region 0 실패: 500", "region 1 실패: 500"] }, "❌ 재번역된 영역 없음, 2개 실패\nregion 0 실패: 500\nregion 1 실패: 500"],
+    ["no region came back at all", { succeeded: 0, failed: 0, warnings: [] }, "❌ 재번역된 영역 없음"],
+  ])("when %s, says so without a success and keeps the mode and its areas for another try", async (_what, counts, line) => {
+    const store = signedInStore();
+    const pageId = await pdfWithAreas(store);
+    const running = store.getState().handleRunPartialRetranslate();
+    (await transport.next()).resolve({ patches: [], ...counts });
+    await running;
+    expect(lines(store).at(-1)).toBe(line);
+    expect(store.getState().partialRetranslateMode).toBe(true);
+    expect(store.getState().retranslateAreas).toHaveLength(2);
+    expect(itemsOf(store, pageId).map((i) => i.text)).toEqual(["earlier"]);
+    expect(store.getState().translating).toBe(false);
+  });
+
   it("refuses without areas, and while another task runs", async () => {
     const store = signedInStore();
     await addImagePage(store, 20, 20);

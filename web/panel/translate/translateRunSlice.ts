@@ -18,6 +18,8 @@ export interface TranslateRunSlice extends TranslateActions {
   cancelHandler: (() => void) | null;
   batchFromPage: number;
   batchToPage: number;
+  /** The batch page count last seen by the tab (0 before any). */
+  batchPageCount: number;
   showImageModeDetail: boolean;
 
   setTranslatingExternal(on: boolean): void;
@@ -30,6 +32,11 @@ export interface TranslateRunSlice extends TranslateActions {
   registerCancelHandler(handler: (() => void) | null): void;
   setBatchFromPage(page: number): void;
   setBatchToPage(page: number): void;
+  /**
+   * The batch page count as the tab sees it: the last page follows it when it changes to above 0,
+   * not when the tab is only drawn again.
+   */
+  followBatchPageCount(count: number): void;
   setShowImageModeDetail(open: boolean): void;
 }
 
@@ -44,6 +51,7 @@ export const createTranslateRunSlice: SliceCreator<TranslateRunSlice> = (set, ge
     cancelHandler: null,
     batchFromPage: 1,
     batchToPage: 1,
+    batchPageCount: 0,
     showImageModeDetail: false,
 
     setTranslatingExternal: (translating) => set({ translating }),
@@ -56,6 +64,10 @@ export const createTranslateRunSlice: SliceCreator<TranslateRunSlice> = (set, ge
     registerCancelHandler: (cancelHandler) => set({ cancelHandler }),
     setBatchFromPage: (batchFromPage) => set({ batchFromPage }),
     setBatchToPage: (batchToPage) => set({ batchToPage }),
+    followBatchPageCount: (count) => {
+      if (count === get().batchPageCount) return;
+      set(count > 0 ? { batchPageCount: count, batchToPage: count } : { batchPageCount: count });
+    },
     setShowImageModeDetail: (showImageModeDetail) => set({ showImageModeDetail }),
     ...createTranslateActions(set, get, env, runSeat),
   };

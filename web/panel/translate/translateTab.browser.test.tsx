@@ -172,6 +172,25 @@ describe("the options and the PDF mode", () => {
 });
 
 describe("the batch box", () => {
+  it("keeps a chosen last page when the tab is shown again, and follows only a new page count", async () => {
+    const store = newStore();
+    store.getState().setPdfProcessMode("image");
+    await addPdf(store, 4);
+    let { q } = await draw(store);
+    await settle();
+    await userEvent.fill(q("batch-to") as HTMLInputElement, "2");
+    expect(store.getState().batchToPage).toBe(2);
+    // Another tab and back: the controls are drawn anew.
+    await unmountAll();
+    ({ q } = await draw(store));
+    await settle();
+    expect(store.getState().batchToPage).toBe(2);
+    expect((q("batch-to") as HTMLInputElement).value).toBe("2");
+    await addPdf(store, 6);
+    await settle();
+    expect(store.getState().batchToPage).toBe(6);
+  });
+
   it("follows the page count, keeps its fields within the file and asks before it starts", async () => {
     const store = newStore();
     store.getState().setPdfProcessMode("image");

@@ -65,6 +65,7 @@ export function runTexts(uiLang: string) {
         `✅ Retranslated ${succeeded} area(s) → ${n} boxes added`,
         `✅ ${succeeded} 個の領域を再翻訳 → ${n} 個のボックスを追加`,
       ),
+    partialNoneRetranslated: tx("❌ 재번역된 영역 없음", "❌ No area retranslated", "❌ 再翻訳された領域なし"),
     partialFailedTail: (failed: number) => tx(`, ${failed}개 실패`, `, ${failed} failed`, `, ${failed} 失敗`),
   };
 }

@@ -94,7 +94,12 @@ describe("upload through the panel", () => {
       events: ["name x.pdf", "log 📄 x.pdf (0 KB) PDF 로딩...", "log ❌ PDF 로드 실패: Invalid PDF structure."],
     },
     { what: "neither PDF nor image", files: [file("notes.txt", "text/plain")], events: ["name notes.txt", "log 지원 형식: PDF, PNG, JPG, WebP"] },
-    { what: "an image that cannot be decoded is dropped without a line", world: { imageFails: true }, files: [png("bad.png")], events: ["name bad.png", "log 🖼 bad.png (0 KB)"] },
+    {
+      what: "an image that cannot be decoded is dropped, and the log names it",
+      world: { imageFails: true },
+      files: [png("bad.png")],
+      events: ["name bad.png", "log 🖼 bad.png (0 KB)", "log ❌ 이미지 로드 실패: bad.png"],
+    },
     { what: "busy: the file is refused", world: { busy: true }, files: [png("a.png")], events: ["log ⏳ 처리 중 — 완료 후 파일 변경 가능"] },
   ];
 
@@ -123,6 +128,13 @@ describe("upload through the panel", () => {
     deps.tx = (ko, en, jp) => localize("JP", ko, en, jp);
     await handleUpload([png("a.png"), png("b.png")], deps);
     expect(events[0]).toBe("log ⚠️ 検索/推論モードは 1 枚のみ対応 — 最初のファイルのみ登録");
+    const broken = world({ imageFails: true });
+    for (const [lang, line] of [["EN", "log ❌ Image load failed: bad.png"], ["JP", "log ❌ 画像読込失敗: bad.png"]] as const) {
+      broken.deps.tx = (ko, en, jp) => localize(lang, ko, en, jp);
+      broken.events.length = 0;
+      await handleUpload([png("bad.png")], broken.deps);
+      expect(broken.events.at(-1)).toBe(line);
+    }
   });
 
   it.each([

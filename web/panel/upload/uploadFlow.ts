@@ -59,6 +59,8 @@ export const uploadTexts = {
     tx(`✅ PDF 로드: ${pages}페이지`, `✅ PDF loaded: ${pages} pages`, `✅ PDF 読込完了: ${pages} ページ`),
   pdfFailed: (tx: TxFunction, error: string) =>
     tx(`❌ PDF 로드 실패: ${error}`, `❌ PDF load failed: ${error}`, `❌ PDF 読込失敗: ${error}`),
+  imageFailed: (tx: TxFunction, name: string) =>
+    tx(`❌ 이미지 로드 실패: ${name}`, `❌ Image load failed: ${name}`, `❌ 画像読込失敗: ${name}`),
   unsupported: (tx: TxFunction) => tx("지원 형식: PDF, PNG, JPG, WebP", "Supported: PDF, PNG, JPG, WebP", "対応形式: PDF, PNG, JPG, WebP"),
   prompt: (tx: TxFunction) => tx("파일 선택 / 드래그&드롭", "Choose file / drag & drop", "ファイル選択 / ドラッグ&ドロップ"),
   pdfLine: (tx: TxFunction, total: number, current: number) =>
@@ -123,7 +125,9 @@ export async function handleFile<Doc>(file: File, deps: UploadDeps<Doc>): Promis
     dataUrl = await deps.readAsDataUrl(file);
     size = await deps.decodeImageSize(dataUrl);
   } catch {
-    return; // an image that cannot be decoded is dropped without a line
+    // Nothing is loaded; the log says which file, as for a PDF that does not open.
+    deps.log(uploadTexts.imageFailed(tx, file.name));
+    return;
   }
   deps.onImageLoaded(dataUrl, size.width, size.height, file.name);
   deps.log(`✅ ${size.width}x${size.height}`);
