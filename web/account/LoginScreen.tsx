@@ -14,10 +14,6 @@ const MARK_BARS = [
   { height: 18, alpha: 0.84 },
 ];
 
-function errorText(e: unknown): string {
-  return String(e);
-}
-
 function GoogleMark() {
   return (
     <svg width="18" height="18" viewBox="0 0 48 48" aria-hidden="true">
@@ -58,7 +54,8 @@ export function LoginScreen({ onClose }: { onClose: () => void }) {
       if (timer.current !== null) clearTimeout(timer.current);
       timer.current = setTimeout(() => setBusy(false), SIGN_IN_REENABLE_MS);
     } catch (e) {
-      setError(errorText(e));
+      // The dialog shows the failure's text form, "Error: …", not only its message.
+      setError(String(e));
       setBusy(false);
     }
   };

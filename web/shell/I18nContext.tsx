@@ -1,5 +1,5 @@
-import { createContext, useCallback, useContext, useMemo, type ReactNode } from "react";
-import { localize, makeT, type LangCode, type TFunction, type TxFunction } from "./i18n";
+import { createContext, useContext, useMemo, type ReactNode } from "react";
+import { makeT, txFor, type LangCode, type TFunction, type TxFunction } from "./i18n";
 
 export interface I18nValue {
   uiLang: LangCode;
@@ -26,5 +26,5 @@ export function useI18n(): I18nValue {
 /** The (Korean, English, Japanese) picker bound to the current UI language. */
 export function useTx(): TxFunction {
   const { uiLang } = useI18n();
-  return useCallback<TxFunction>((ko, en, jp) => localize(uiLang, ko, en, jp), [uiLang]);
+  return useMemo(() => txFor(uiLang), [uiLang]);
 }

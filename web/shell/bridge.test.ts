@@ -2,7 +2,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   currentWindowLabel,
   downloadAndInstall,
-  errorText,
   invoke,
   isMaximized,
   listen,
@@ -12,6 +11,7 @@ import {
   setTransport,
   type DownloadEvent,
 } from "./bridge";
+import { errorText } from "./errorText";
 import { FakeTransport } from "../testing/fakeTransport";
 
 let transport: FakeTransport;

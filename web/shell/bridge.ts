@@ -1,6 +1,7 @@
 // The one module that knows how the page talks to the native shell. Everything else calls the
 // functions below; tests install a transport of their own with setTransport().
 import type { CommandAnswer, CommandArgsOf, CommandName } from "./commands";
+import { errorText } from "./errorText";
 
 export type CommandArgs = Record<string, unknown>;
 export type EventHandler = (payload: unknown) => void;
@@ -74,17 +75,6 @@ export function setTransport(next: Transport): Transport {
   const previous = transport;
   transport = next;
   return previous;
-}
-
-/** The failure of a call as plain text, whatever shape the engine rejected with. */
-export function errorText(reason: unknown): string {
-  if (typeof reason === "string") return reason;
-  if (reason instanceof Error) return reason.message;
-  if (reason !== null && typeof reason === "object" && "message" in reason) {
-    const message = (reason as { message: unknown }).message;
-    if (typeof message === "string") return message;
-  }
-  return String(reason);
 }
 
 /** Sends a command or shell operation by name; rejects with the error text as a string. */

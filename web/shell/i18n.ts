@@ -28,3 +28,8 @@ export function localize(lang: string, ko: string, en: string, jp?: string): str
   if (lang === "JP") return jp ?? en;
   return ko;
 }
+
+/** `localize` bound to one language: the picker that text builders and components call. */
+export function txFor(lang: string): TxFunction {
+  return (ko, en, jp) => localize(lang, ko, en, jp);
+}

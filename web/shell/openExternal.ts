@@ -1,4 +1,5 @@
-import { errorText, openUrl } from "./bridge";
+import { openUrl } from "./bridge";
+import { errorText } from "./errorText";
 
 /**
  * Opens an outside address through the shell's opener; the page cannot open one itself, since the

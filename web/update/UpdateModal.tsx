@@ -1,6 +1,7 @@
 import { useEffect, useReducer, useRef } from "react";
 import { ExternalLink, X } from "lucide-react";
-import { checkForUpdate, downloadAndInstall, errorText, restartApp } from "../shell/bridge";
+import { checkForUpdate, downloadAndInstall, restartApp } from "../shell/bridge";
+import { errorText } from "../shell/errorText";
 import { appSettings } from "../shell/appSettings";
 import { useTx } from "../shell/I18nContext";
 import { openExternal } from "../shell/openExternal";

@@ -1,7 +1,7 @@
 // The window's keys for boxes and pages: Delete and Backspace, Escape, Ctrl/Cmd+Z. Draws nothing.
 import { useEffect } from "react";
 import { useAppStoreApi, type AppState } from "../../shell/store";
-import { isTextTarget, keyAction, type KeyContext } from "./keyRules";
+import { isTyping, keyAction, type KeyContext } from "./keyRules";
 import { deselectAll, withoutSelected } from "./patchRules";
 
 function keyContext(state: AppState): KeyContext {
@@ -21,7 +21,7 @@ export function ItemKeys() {
     const onKey = (e: KeyboardEvent) => {
       if (e.defaultPrevented) return;
       const state = store.getState();
-      const inField = isTextTarget(document.activeElement) || (e.target instanceof Element && isTextTarget(e.target));
+      const inField = isTyping(e);
       const action = keyAction(
         { key: e.key, ctrlKey: e.ctrlKey, metaKey: e.metaKey, shiftKey: e.shiftKey, altKey: e.altKey, inField },
         keyContext(state),

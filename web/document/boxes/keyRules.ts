@@ -7,7 +7,7 @@ export interface KeyPress {
   metaKey: boolean;
   shiftKey: boolean;
   altKey: boolean;
-  /** The keyboard focus is in an input element, a text area or an editable element. */
+  /** The keyboard focus is in an input element, a text area, a drop-down list or an editable element. */
   inField: boolean;
 }
 
@@ -41,6 +41,11 @@ export function keyAction(press: KeyPress, ctx: KeyContext): KeyAction {
 export function isTextTarget(element: Element | null): boolean {
   if (!element) return false;
   const tag = element.tagName;
-  if (tag === "INPUT" || tag === "TEXTAREA") return true;
+  if (tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT") return true;
   return (element as HTMLElement).isContentEditable === true;
+}
+
+/** The user is typing: the focus, or the element a key went to, takes typing of its own. */
+export function isTyping(event: Event): boolean {
+  return isTextTarget(document.activeElement) || (event.target instanceof Element && isTextTarget(event.target));
 }

@@ -7,6 +7,7 @@ import { exportTexts } from "./exportTexts";
 import { pdfBaseName, translatedPdfFileName } from "./fileName";
 import type { ExportItem, ExportOptions, LeftOutCounts } from "./types";
 import { exportTranslatedPdf } from "./writer";
+import { errorText } from "../../shell/errorText";
 
 /** What the build reads of the root state. */
 export interface TranslatedPdfSource extends DocumentCore {
@@ -36,9 +37,6 @@ export type BuildResult =
     }
   | { ok: false; message: string };
 
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 /** The active file's translated PDF, or the reason there is none. */
 export async function buildTranslatedPdfBytes(source: TranslatedPdfSource, options: BuildOptions = {}): Promise<BuildResult> {

@@ -33,13 +33,11 @@ import {
 import { safeWidthOf } from "./wrap";
 import { writerErrors } from "./exportTexts";
 import type { ExportItem, ExportOptions, ExportResult, LeftOutCounts, Paragraph, PlacedStrip } from "./types";
+import { errorText } from "../../shell/errorText";
 
 const WHITE = 1;
 const BLACK = 0;
 
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 /** Line breaks inside a line would make pdf-lib start further lines of its own. */
 function flattenBreaks(text: string): string {

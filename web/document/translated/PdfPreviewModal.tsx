@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { motion } from "motion/react";
 import { ChevronDown, ChevronUp, Download, Loader2, X } from "lucide-react";
 import { useI18n } from "../../shell/I18nContext";
-import { errorText } from "../../shell/bridge";
+import { errorText } from "../../shell/errorText";
 import { renderPreviewPages, type PreviewPage } from "./previewPages";
 import { previewTexts } from "./translatedTexts";
 

@@ -3,7 +3,7 @@
 // the viewer shows in PDF text mode (kept up to date by watchTranslatedPdf).
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import type { AppState, SliceCreator } from "../../shell/store";
-import { errorText } from "../../shell/bridge";
+import { errorText } from "../../shell/errorText";
 import { dialogOfKind } from "../../shell/dialogSlice";
 import { deriveDocumentView } from "../documentOps";
 import { buildTranslatedPdfBytes, exportTexts, pdfBaseName, translatedPdfFileName, type BuildResult } from "../export";

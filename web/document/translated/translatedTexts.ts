@@ -1,9 +1,9 @@
 // The texts of the translated-PDF buttons, their log lines and the preview dialog, in the
 // interface language (Korean, English, Japanese).
-import { localize } from "../../shell/i18n";
+import { txFor } from "../../shell/i18n";
 
 export function exportButtonTexts(uiLang: string) {
-  const tx = (ko: string, en: string, jp: string) => localize(uiLang, ko, en, jp);
+  const tx = txFor(uiLang);
   return {
     preview: tx("결과 미리보기", "Preview result", "結果プレビュー"),
     previewTip: tx(
@@ -22,7 +22,7 @@ export function exportButtonTexts(uiLang: string) {
 }
 
 export function exportLogTexts(uiLang: string) {
-  const tx = (ko: string, en: string, jp: string) => localize(uiLang, ko, en, jp);
+  const tx = txFor(uiLang);
   return {
     exportStart: tx(
       "📥 번역본 PDF 생성 중... (폰트 다운로드 포함, 첫 실행 시 5~15초)",
@@ -40,7 +40,7 @@ export function exportLogTexts(uiLang: string) {
 }
 
 export function previewTexts(uiLang: string) {
-  const tx = (ko: string, en: string, jp: string) => localize(uiLang, ko, en, jp);
+  const tx = txFor(uiLang);
   return {
     title: tx("번역본 미리보기", "Translation preview", "翻訳プレビュー"),
     previous: tx("이전 페이지", "Previous page", "前のページ"),

@@ -8,7 +8,6 @@ import { deriveDocumentView } from "../documentOps";
 import type { PageItem } from "../records";
 import {
   clampPage,
-  deselectAll,
   finishShape,
   isClickBand,
   MIN_AREA,
@@ -33,6 +32,8 @@ import {
 import { EmptyDropZone } from "./EmptyDropZone";
 import { PageNavigation } from "./PageNavigation";
 import { ItemLayer as ItemBoxes } from "../boxes/ItemLayer";
+import { isTyping } from "../boxes/keyRules";
+import { deselectAll } from "../boxes/patchRules";
 import { ToolBar, ToolBarReopenButton } from "./ToolBar";
 import { usePagePicture, type RenderPage } from "./usePagePicture";
 import { peersOf } from "./viewerPeers";
@@ -62,14 +63,6 @@ function viewerActions(store: AppStore) {
       else s.setItems((items) => items.map((item) => (item.selected === (item.id === id) ? item : { ...item, selected: item.id === id })));
     },
   };
-}
-
-function isTypingTarget(target: EventTarget | null): boolean {
-  const el = target instanceof HTMLElement ? target : null;
-  if (el === null) return false;
-  if (el.isContentEditable) return true;
-  const tag = el.tagName;
-  return tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT";
 }
 
 function useAreaSize(element: HTMLElement | null): Size {
@@ -226,7 +219,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     if (!isPdfPage) return;
     const onKey = (e: KeyboardEvent) => {
       if (e.key !== "ArrowLeft" && e.key !== "ArrowRight") return;
-      if (isTypingTarget(e.target) || isTypingTarget(document.activeElement)) return;
+      if (isTyping(e)) return;
       e.preventDefault();
       turn(e.key === "ArrowLeft" ? -1 : 1);
     };
@@ -280,7 +273,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
       }
       state.setExtractToolMode("none");
     } else if (isClickBand(rect)) {
-      actions.setItems((items) => deselectAll(items) ?? items);
+      actions.setItems(deselectAll);
     } else {
       actions.setItems((items) => selectByBand(items, rect, g.band.additive));
     }
@@ -394,7 +387,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
   // A click on the background or on the page outside the boxes deselects every box.
   const onBackgroundClick = () => {
     if (ignoreClick.current) return;
-    actions.setItems((items) => deselectAll(items) ?? items);
+    actions.setItems(deselectAll);
   };
 
   const boxesShown =

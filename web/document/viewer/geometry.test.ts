@@ -1,7 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { PageItem } from "../records";
 import {
-  deselectAll,
   finishShape,
   isClickBand,
   moveShape,
@@ -125,11 +124,6 @@ describe("rubber bands", () => {
     [{ x: 0, y: 0, w: 3, h: 1 }, false],
   ])("band %o counts as a click: %s", (rect, click) => {
     expect(isClickBand(rect)).toBe(click);
-  });
-
-  it("deselects all only when something is selected", () => {
-    expect(deselectAll([box("a", 0, 0)])).toBeNull();
-    expect(deselectAll(items)!.some((i) => i.selected)).toBe(false);
   });
 
   it("normalises a band dragged up and left", () => {

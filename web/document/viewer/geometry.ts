@@ -161,12 +161,6 @@ export function selectByBand(items: readonly PageItem[], band: Rect, additive: b
   });
 }
 
-/** Every box deselected; the same list when none was selected. */
-export function deselectAll(items: readonly PageItem[]): PageItem[] | null {
-  if (!items.some((item) => item.selected)) return null;
-  return items.map((item) => (item.selected ? { ...item, selected: false } : item));
-}
-
 /** The empty box that a box-tool band of at least 8 × 8 makes, or null. */
 export function toolBoxFromBand(band: Rect, now: number, random: () => number = Math.random): PageItem | null {
   if (band.w < MIN_TOOL_BOX || band.h < MIN_TOOL_BOX) return null;

@@ -1,7 +1,8 @@
 import { useI18n } from "../../shell/I18nContext";
+import { localize } from "../../shell/i18n";
 import { useAppStore } from "../../shell/store";
 import { PanelSelect } from "../PanelSelect";
-import { pickText, regionCountText, searchText, SEARCH_SUBTYPES, type SearchSubType } from "./searchTexts";
+import { regionCountText, searchText, SEARCH_SUBTYPES, type SearchSubType } from "./searchTexts";
 
 /** The search kind, the count of marked regions, the hint and the button that clears the regions. */
 export function SearchPanel({ subType, onSubTypeChange }: { subType: SearchSubType; onSubTypeChange(next: SearchSubType): void }) {
@@ -20,12 +21,12 @@ export function SearchPanel({ subType, onSubTypeChange }: { subType: SearchSubTy
         >
           {SEARCH_SUBTYPES.map((k) => (
             <option key={k.id} value={k.id} className="bg-[#15171c]">
-              {pickText(uiLang, k.label)}
+              {localize(uiLang, ...k.label)}
             </option>
           ))}
         </PanelSelect>
         <span data-testid="search-subtype-description" className="text-[10px] opacity-60">
-          {pickText(uiLang, chosen.description)}
+          {localize(uiLang, ...chosen.description)}
         </span>
       </label>
       <div className="flex items-center justify-between font-mono text-[11px] text-white/65">

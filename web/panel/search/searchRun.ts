@@ -7,7 +7,8 @@
 // newer run overtakes it. It is also told by its pending entry: a request whose pending id has been
 // cleared or replaced is no longer the one the panel waits for. Every write after an await asks
 // `isMine()` first, and a request that is no longer current leaves the panel's flags alone.
-import { errorText, invoke } from "../../shell/bridge";
+import { invoke } from "../../shell/bridge";
+import { errorText } from "../../shell/errorText";
 import type { SearchResponse, SimilarImageResponse } from "../../shell/commands";
 import type { LangCode } from "../../shell/i18n";
 import type { MarkedRegion } from "../../document/viewer/regionsSlice";

@@ -48,7 +48,6 @@ export function tierOf(subType: SearchSubType): "flash" | "opus" {
 }
 
 type Triple = readonly [string, string, string];
-const pick = (lang: LangCode, [ko, en, jp]: Triple) => localize(lang, ko, en, jp);
 
 /** The count of marked regions: "3개", "1 region" / "3 regions", "3 個". */
 export function regionCountText(lang: LangCode, n: number): string {
@@ -64,10 +63,10 @@ export function secondsOneDecimal(ms: number): string {
 
 /** The footer of an answer: "*{e}초 · 웹 검색 {n}회*", the searches left out when there were none. */
 export function searchFooter(lang: LangCode, seconds: string, searches: number): string {
-  const unit = pick(lang, ["초", "s", "秒"]);
+  const unit = localize(lang, "초", "s", "秒");
   const tail =
     searches > 0
-      ? pick(lang, [` · 웹 검색 ${searches}회`, ` · ${searches} web searches`, ` · ウェブ検索 ${searches} 回`])
+      ? localize(lang, ` · 웹 검색 ${searches}회`, ` · ${searches} web searches`, ` · ウェブ検索 ${searches} 回`)
       : "";
   return `*${seconds}${unit}${tail}*`;
 }
@@ -109,9 +108,6 @@ export const SEARCH_TEXTS = {
 } as const satisfies Record<string, Triple>;
 
 export function searchText(lang: LangCode, key: keyof typeof SEARCH_TEXTS): string {
-  return pick(lang, SEARCH_TEXTS[key]);
-}
-
-export function pickText(lang: LangCode, triple: Triple): string {
-  return pick(lang, triple);
+  const [ko, en, jp] = SEARCH_TEXTS[key];
+  return localize(lang, ko, en, jp);
 }

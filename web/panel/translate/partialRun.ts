@@ -1,7 +1,8 @@
 // The partial re-translation of the current page: the dragged areas go out together in one
 // request with the page image, and the boxes that come back are added to the page's items.
 import type { AppState, SetState, StoreEnv } from "../../shell/store";
-import { errorText, invoke } from "../../shell/bridge";
+import { invoke } from "../../shell/bridge";
+import { errorText } from "../../shell/errorText";
 import { deriveDocumentView } from "../../document/documentOps";
 import { base64OfDataUrl } from "../../document/imageData";
 import { renderPdfPageToDataUrl } from "../../document/pdfRender";

@@ -3,7 +3,8 @@
 // the run button's road through the set-up dialog, and the cancel. Every road holds its run from
 // the seat and writes nothing once that run is no longer current.
 import type { AppState, SetState, StoreEnv } from "../../shell/store";
-import { errorText, invoke } from "../../shell/bridge";
+import { invoke } from "../../shell/bridge";
+import { errorText } from "../../shell/errorText";
 import { deriveDocumentView } from "../../document/documentOps";
 import type { DocPage } from "../../document/records";
 import { runPdfTextRoad } from "../../document/pdf/pdfTextRoad";

@@ -1,6 +1,6 @@
 // Every text of the translate tab, its runs, the partial re-translation and the work notice, in the
 // interface language (Korean, English, Japanese).
-import { localize } from "../../shell/i18n";
+import { txFor } from "../../shell/i18n";
 
 import { LANG_LABELS } from "../../document/pdf/roadTexts";
 
@@ -11,7 +11,7 @@ export function langLabel(code: string): string {
 }
 
 export function runTexts(uiLang: string) {
-  const tx = (ko: string, en: string, jp: string) => localize(uiLang, ko, en, jp);
+  const tx = txFor(uiLang);
   return {
     busy: tx("⏳ 이미 처리 중 — 완료 후 다시 시도", "⏳ Already processing — please retry after it finishes", "⏳ 既に処理中 — 完了後に再試行"),
     nothingLoaded: tx("먼저 PDF/이미지를 업로드하세요", "Upload a PDF/image first", "まず PDF/画像をアップロードしてください"),
@@ -78,7 +78,7 @@ export function secondsText(ms: number): string {
 }
 
 export function noticeTexts(uiLang: string) {
-  const tx = (ko: string, en: string, jp: string) => localize(uiLang, ko, en, jp);
+  const tx = txFor(uiLang);
   return {
     title: tx("작업 중…", "Working…", "作業中…"),
     line1: tx("작업이 끝날 때까지 다른 동작은 불가능합니다.", "No other actions are possible while this finishes.", "作業が終わるまで他の操作はできません。"),
@@ -115,7 +115,7 @@ export function workTipMessage(elapsedSec: number, uiLang: string): string {
 }
 
 export function tabTexts(uiLang: string) {
-  const tx = (ko: string, en: string, jp: string) => localize(uiLang, ko, en, jp);
+  const tx = txFor(uiLang);
   return {
     targetHeading: tx("이 언어로 번역", "Translate to", "この言語に翻訳"),
     targetHelp: [

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { ArrowLeftRight, Check, Copy, Languages, Loader2 } from "lucide-react";
-import { errorText, invoke } from "../../shell/bridge";
+import { invoke } from "../../shell/bridge";
+import { errorText } from "../../shell/errorText";
 import { useI18n } from "../../shell/I18nContext";
 import { PanelSelect } from "../PanelSelect";
 import { isBlank, langOptionLabel, LANGS, limitSource, SOURCE_LIMIT, swapped } from "./languages";

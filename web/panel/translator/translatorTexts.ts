@@ -1,8 +1,8 @@
 // The text translator's texts. No React, no DOM.
-import { localize, type LangCode } from "../../shell/i18n";
+import { txFor, type LangCode } from "../../shell/i18n";
 
 export const translatorTexts = (lang: LangCode) => {
-  const t = (ko: string, en: string, jp: string) => localize(lang, ko, en, jp);
+  const t = txFor(lang);
   return {
     target: t("번역 대상", "Target", "対象"),
     swap: t("입력 ↔ 출력 교환", "Swap input ↔ output", "入力 ↔ 出力 入替"),

@@ -3,6 +3,7 @@
 // document model as a batch, one PDF or image is opened here. Progress and errors are log lines.
 import type { TxFunction } from "../../shell/i18n";
 import type { PanelMode } from "../panelSlice";
+import { errorText } from "../../shell/errorText";
 
 export type { PanelMode };
 
@@ -86,9 +87,6 @@ export function isPdfFile(file: { name: string; type: string }): boolean {
   return file.type === "application/pdf" || file.name.toLowerCase().endsWith(".pdf");
 }
 
-function errorText(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
-}
 
 /** Opens one PDF or image (`handleFile`). */
 export async function handleFile<Doc>(file: File, deps: UploadDeps<Doc>): Promise<void> {
