@@ -112,12 +112,17 @@ export interface DocumentView {
 
 const NO_ITEMS: PageItem[] = [];
 
+/** The pages of one file that the document holds: the one count of a file's pages. */
+export function pagesOfFile(pages: readonly DocPage[], fileId: string | null): DocPage[] {
+  return fileId === null ? [] : pages.filter((page) => page.fileId === fileId);
+}
+
 export function deriveDocumentView(doc: DocumentCore): DocumentView {
   const index = doc.currentPageId === null ? -1 : doc.pages.findIndex((page) => page.id === doc.currentPageId);
   const currentPage = index < 0 ? null : doc.pages[index]!;
   const source = currentPage?.source;
   const activeFileId = currentPage?.fileId ?? null;
-  const currentFilePages = activeFileId === null ? [] : doc.pages.filter((page) => page.fileId === activeFileId);
+  const currentFilePages = pagesOfFile(doc.pages, activeFileId);
   return {
     currentPage,
     imageData: source?.kind === "image" ? source.dataUrl : null,
@@ -197,7 +202,7 @@ export function setupRangeFor(doc: DocumentCore, file: UploadedFile) {
   return {
     selectedFileId: file.id,
     fromPage: 1,
-    toPage: file.pageCount,
+    toPage: pagesOfFile(doc.pages, file.id).length,
     currentPageInFile: currentPage?.fileId === file.id ? currentPage.pageNumInFile : 1,
   };
 }

@@ -49,7 +49,7 @@ export function linesToSend(lines: readonly PdfTextLine[], segments: readonly Ho
   return { sent, styles };
 }
 
-export interface ItemsFromPatchesOptions {
+export interface ItemsFromLinePatchesOptions {
   /** Epoch milliseconds when the items are made. */
   madeAt: number;
   visible: boolean;
@@ -58,10 +58,10 @@ export interface ItemsFromPatchesOptions {
 }
 
 /** One item per patch, in patch order; the patch at index i takes the style of line i. */
-export function itemsFromPatches(
+export function itemsFromLinePatches(
   patches: readonly PatchInput[],
   styles: readonly LineStyle[],
-  { madeAt, visible, pageNum }: ItemsFromPatchesOptions,
+  { madeAt, visible, pageNum }: ItemsFromLinePatchesOptions,
 ): PageItem[] {
   return patches.map((patch, i) => {
     const [x, y, w, h] = [patch.x ?? 0, patch.y ?? 0, patch.w ?? 0, patch.h ?? 0];

@@ -6,7 +6,7 @@ import type { LangCode } from "../../shell/i18n";
 import type { PageItem } from "../records";
 import { extractHorizontalLines } from "./horizontalLines";
 import { readPageTextLayer, type PageTextLayer } from "./pageTextLayer";
-import { itemsFromPatches, linesToSend } from "./pdfTextItems";
+import { itemsFromLinePatches, linesToSend } from "./pdfTextItems";
 import { roadTexts } from "./roadTexts";
 import { fragmentsOf, mergeLines, sortFragments, type PdfTextLine, type TextFragment } from "./textLines";
 import type { HorizontalSegment } from "./horizontalLines";
@@ -85,7 +85,7 @@ export async function runPdfTextRoad(input: PdfTextRoadInput): Promise<void> {
   if (!input.isCurrent()) return;
 
   if (typeof answer?.warning === "string" && answer.warning !== "") system(roadTexts.warning(answer.warning));
-  const made = itemsFromPatches(answer?.patches ?? [], styles, {
+  const made = itemsFromLinePatches(answer?.patches ?? [], styles, {
     madeAt: now(),
     visible: input.makeBoxes,
     pageNum: input.pageNum,

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { OPS } from "pdfjs-dist/legacy/build/pdf.mjs";
 import { extractHorizontalLines, isUnderlined, type OperatorListInput } from "./horizontalLines";
-import { itemsFromPatches, lineStyleOf, linesToSend, roundHalfUp, type PatchInput } from "./pdfTextItems";
+import { itemsFromLinePatches, lineStyleOf, linesToSend, roundHalfUp, type PatchInput } from "./pdfTextItems";
 import { LANG_LABELS, roadTexts, secondsText } from "./roadTexts";
 import { uprightView } from "./pageView";
 import { fragmentOf, fragmentsOf, mergeLines, sortFragments, type PdfTextItemInput, type PdfTextLine } from "./textLines";
@@ -256,7 +256,7 @@ describe("line styles, lines sent and items", () => {
   const patch = (text: string, original?: string, h = 20): PatchInput => ({ text, original, x: 1.5, y: 2, w: 30, h });
 
   it("makes one item per patch with the style of the line at its index", () => {
-    const items = itemsFromPatches([patch("안녕", "Hello"), patch("세계", ""), patch("더", undefined, 21)], styles, {
+    const items = itemsFromLinePatches([patch("안녕", "Hello"), patch("세계", ""), patch("더", undefined, 21)], styles, {
       madeAt: 1700000000000,
       visible: false,
       pageNum: 4,
@@ -270,7 +270,7 @@ describe("line styles, lines sent and items", () => {
   });
 
   it("gives lines without a patch no item", () => {
-    expect(itemsFromPatches([patch("a")], styles, { madeAt: 1, visible: true, pageNum: 1 })).toHaveLength(1);
+    expect(itemsFromLinePatches([patch("a")], styles, { madeAt: 1, visible: true, pageNum: 1 })).toHaveLength(1);
   });
 });
 

@@ -1,4 +1,5 @@
 import { useMemo, useState } from "react";
+import { pageStorage } from "../../shell/pageStorage";
 import { useAppStore, useAppStoreApi } from "../../shell/store";
 import { PanelLog } from "../log/PanelLog";
 import { runSearch, runSimilarImage, type SearchHost } from "./searchRun";
@@ -6,14 +7,6 @@ import { storeSearchHost } from "./searchHost";
 import { readSearchSubType, storeSearchSubType, tierOf, type SearchSubType } from "./searchTexts";
 import { SearchInputRow } from "./SearchInputRow";
 import { SearchPanel } from "./SearchPanel";
-
-function localStorageOrNone(): Storage | undefined {
-  try {
-    return typeof localStorage === "undefined" ? undefined : localStorage;
-  } catch {
-    return undefined;
-  }
-}
 
 export interface SearchModeProps {
   ensureSignedIn(): boolean;
@@ -35,7 +28,7 @@ export interface SearchActions {
  */
 export function SearchMode({ ensureSignedIn, liveCapture, onActions }: SearchModeProps) {
   const store = useAppStoreApi();
-  const [subType, setSubType] = useState<SearchSubType>(() => readSearchSubType(localStorageOrNone()));
+  const [subType, setSubType] = useState<SearchSubType>(() => readSearchSubType(pageStorage()));
   const [userInput, setUserInput] = useState("");
   const busy = useAppStore((s) => s.busy);
   const pending = useAppStore((s) => s.pendingId !== null);
@@ -54,7 +47,7 @@ export function SearchMode({ ensureSignedIn, liveCapture, onActions }: SearchMod
 
   const setSearchSubTypeAndPersist = (next: SearchSubType) => {
     setSubType(next);
-    storeSearchSubType(localStorageOrNone(), next);
+    storeSearchSubType(pageStorage(), next);
   };
 
   const handleSubmit = () => {

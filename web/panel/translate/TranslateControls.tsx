@@ -29,12 +29,11 @@ function useCurrentPage() {
   return useAppStore(
     useShallow((s) => {
       const view = deriveDocumentView(s);
-      const file = s.uploadedFiles.find((f) => f.id === view.activeFileId);
       return {
         itemCount: view.items.length,
         isPdfPage: view.currentPage?.source.kind === "pdf-page",
         pageIndexInFile: view.pageIndexInFile,
-        pagesInFile: file?.pageCount ?? 0,
+        pagesInFile: view.totalPagesInFile,
         hasContent: s.pages.length > 0,
       };
     }),

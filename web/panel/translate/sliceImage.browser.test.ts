@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { IMAGE_LOAD_FAIL, cutPageImage, decodePayload, pngPayloadHeight, sliceImageIfLarge } from "./sliceImage";
+import { IMAGE_LOAD_FAIL, cutPageImage, decodePayload, pngPayloadHeight, type ImageSlice } from "./sliceImage";
 
 /** An image `rows` tall whose every row carries its own number in the red and green channels. */
 function numberedRows(width: number, rows: number, type = "image/png"): string {
@@ -38,11 +38,21 @@ async function readSlice(b64: string) {
   return { width: image.naturalWidth, rows: image.naturalHeight, first: rowAt(0), last: rowAt(image.naturalHeight - 1) };
 }
 
-describe("sliceImageIfLarge", () => {
+/** Every slice of a page image, as a run takes them one after the other. */
+async function allSlices(b64: string): Promise<ImageSlice[]> {
+  const cut = await cutPageImage(b64);
+  try {
+    return cut.plan.map((_, i) => cut.slice(i));
+  } finally {
+    cut.release();
+  }
+}
+
+describe("cutting a page image into slices", () => {
   it("sends an image of up to 3000 rows as it is, not re-encoded", async () => {
     for (const rows of [1, 3000]) {
       const b64 = numberedRows(3, rows);
-      expect(await sliceImageIfLarge(b64)).toEqual([{ b64, yOffset: 0 }]);
+      expect(await allSlices(b64)).toEqual([{ b64, yOffset: 0 }]);
     }
   });
 
@@ -50,14 +60,14 @@ describe("sliceImageIfLarge", () => {
     [3001, [[0, 3001, 0, 3000], [3000, 1, 3000, 3000]]],
     [9000, [[0, 3100, 0, 3099], [3000, 3100, 3000, 6099], [6000, 3000, 6000, 8999]]],
   ])("cuts %i rows into full-width PNG slices of the rows they name", async (rows, expected) => {
-    const slices = await sliceImageIfLarge(numberedRows(5, rows));
+    const slices = await allSlices(numberedRows(5, rows));
     const read = await Promise.all(slices.map((s) => readSlice(s.b64)));
     expect(slices.map((s, i) => [s.yOffset, read[i]!.rows, read[i]!.first, read[i]!.last])).toEqual(expected);
     expect(read.every((r) => r.width === 5)).toBe(true);
   });
 
   it("re-encodes the slices of a tall JPEG as PNG", async () => {
-    const slices = await sliceImageIfLarge(numberedRows(4, 3200, "image/jpeg"));
+    const slices = await allSlices(numberedRows(4, 3200, "image/jpeg"));
     expect(slices.map((s) => s.yOffset)).toEqual([0, 3000]);
     for (const s of slices) expect(s.b64.startsWith("iVBOR")).toBe(true);
   });
@@ -67,7 +77,7 @@ describe("sliceImageIfLarge", () => {
     ["a PNG cut short", numberedRows(3, 10).slice(0, 40)],
     ["an empty payload", ""],
   ])("fails %s with the load failure", async (_name, b64) => {
-    await expect(sliceImageIfLarge(b64)).rejects.toBe(IMAGE_LOAD_FAIL);
+    await expect(allSlices(b64)).rejects.toBe(IMAGE_LOAD_FAIL);
   });
 });
 

@@ -117,13 +117,3 @@ export async function cutPageImage(b64: string): Promise<PageSlices> {
     },
   };
 }
-
-/** All slices of a page image at once (see cutPageImage). */
-export async function sliceImageIfLarge(b64: string): Promise<ImageSlice[]> {
-  const cut = await cutPageImage(b64);
-  try {
-    return cut.plan.map((_, i) => cut.slice(i));
-  } finally {
-    cut.release();
-  }
-}

@@ -5,7 +5,7 @@
 import type { AppState, SetState, StoreEnv } from "../../shell/store";
 import { invoke } from "../../shell/bridge";
 import { errorText } from "../../shell/errorText";
-import { deriveDocumentView } from "../../document/documentOps";
+import { deriveDocumentView, pagesOfFile } from "../../document/documentOps";
 import type { DocPage } from "../../document/records";
 import { runPdfTextRoad } from "../../document/pdf/pdfTextRoad";
 import { toggleItemVisibility } from "../../document/boxes/listRules";
@@ -13,7 +13,6 @@ import { batchEstimateMinutes, batchRange } from "./batchRules";
 import { itemsFromBoxes, itemsFromPatches, pageScale, type CloudPatch } from "./runItems";
 import type { Run, RunSeat } from "./runIdentity";
 import { cutPageImage } from "./sliceImage";
-import { ensureSignedIn } from "./signInGate";
 import { langLabel, runTexts, secondsText, type RunTexts } from "./translateTexts";
 
 /** Pauses of the run button and the batch; tests may shorten them. */
@@ -110,7 +109,7 @@ export function createTranslateActions(set: SetState, get: () => AppState, env: 
   }
 
   async function runTranslate(force = false) {
-    if (!(await ensureSignedIn(get))) return;
+    if (!get().ensureSignedIn()) return;
     const t = texts();
     const state = get();
     if (seat.running || state.translating || state.busy) return log(t.busy);
@@ -176,11 +175,11 @@ export function createTranslateActions(set: SetState, get: () => AppState, env: 
   }
 
   async function runMultiPageTranslate(fromPage: number, toPage: number, fileId?: string) {
-    if (!(await ensureSignedIn(get))) return;
+    if (!get().ensureSignedIn()) return;
     const t = texts();
     const id = fileId ?? deriveDocumentView(get()).activeFileId;
     const file = get().uploadedFiles.find((f) => f.id === id);
-    const range = batchRange(fromPage, toPage, file?.pageCount ?? 0);
+    const range = batchRange(fromPage, toPage, pagesOfFile(get().pages, id).length);
     if (file === undefined || !range.ok) return log(t.rangeError);
     log(t.batchStart(range.from, range.to, range.total));
     let count = 0;
@@ -199,7 +198,7 @@ export function createTranslateActions(set: SetState, get: () => AppState, env: 
   }
 
   async function handleRunClick() {
-    if (!(await ensureSignedIn(get))) return;
+    if (!get().ensureSignedIn()) return;
     const state = get();
     const view = deriveDocumentView(state);
     if (state.uploadedFiles.length <= 1 && view.totalPagesInFile <= 1) return get().runTranslate();

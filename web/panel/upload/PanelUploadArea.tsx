@@ -1,4 +1,5 @@
 import { useCallback, useMemo } from "react";
+import { pagesOfFile } from "../../document/documentOps";
 import { FileList } from "../../document/FileList";
 import { decodeImageSize, readAsDataUrl } from "../../document/imageData";
 import { openPdfDocument } from "../../document/pdfDocument";
@@ -38,7 +39,7 @@ export function PanelUploadArea({ mode, busy, fileName, setFileName }: PanelUplo
     return {
       isPdf: current?.source.kind === "pdf-page",
       activeFileId: fileId,
-      totalPagesInFile: fileId === null ? 0 : pages.filter((page) => page.fileId === fileId).length,
+      totalPagesInFile: pagesOfFile(pages, fileId).length,
       pageIndexInFile: current?.pageNumInFile ?? 1,
     };
   }, [pages, currentPageId]);
