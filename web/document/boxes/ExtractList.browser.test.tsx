@@ -73,7 +73,8 @@ describe("rows", () => {
     expect(selectedIds(l.items())).toEqual(["r1", "r2", "r6"]);
     await l.click("r6");
     expect(selectedIds(l.items())).toEqual([]);
-    expect(l.row("r1").dataset.selected).toBeUndefined();
+    // the rows are drawn a render after the store's change
+    await until(() => l.row("r1").dataset.selected === undefined, "the first row drawn deselected");
   });
 
   it("changes a row's font and visibility without selecting it; a double-click flips the box", async () => {
@@ -81,10 +82,13 @@ describe("rows", () => {
     await userEvent.click(l.row("a").querySelector<HTMLElement>('[title="Larger font"]')!);
     await userEvent.click(l.row("a").querySelector<HTMLElement>('[title="Larger font"]')!);
     expect(l.items()[0]).toMatchObject({ fontSize: 72, selected: false });
-    expect(l.row("a").querySelector("[data-row-font]")!.textContent).toBe("72");
+    await until(() => l.row("a").querySelector("[data-row-font]")!.textContent === "72", "the row drawn with font 72");
     await userEvent.click(l.row("a").querySelector<HTMLElement>('[title="Hide from canvas (kept in list)"]')!);
     expect(l.items()[0]).toMatchObject({ visible: false, selected: false });
-    await userEvent.click(l.row("a").querySelector<HTMLElement>('[title="Show on canvas again"]')!);
+    const showAgain = () => l.row("a").querySelector<HTMLElement>('[title="Show on canvas again"]');
+    await until(() => showAgain() !== null, "the row drawn hidden");
+    await userEvent.click(showAgain()!);
+    await until(() => l.row("a").querySelector('[title="Hide from canvas (kept in list)"]') !== null, "the row drawn shown");
     await userEvent.dblClick(l.row("a").querySelector("[data-row-text]")!);
     expect(l.items()[0]!.visible).toBe(false);
   });
