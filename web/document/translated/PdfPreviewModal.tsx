@@ -75,10 +75,19 @@ export function PdfPreviewModal({ open, pdfBytes, fileName, onClose, onDownload 
   // (they would pull it back to the pages passed on the way); it ends once the scrolling stops
   // or the user takes the wheel.
   const navigating = useRef(false);
+  const navTarget = useRef(1);
   const navTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const navigationGoesOn = () => {
     clearTimeout(navTimer.current);
     navTimer.current = setTimeout(() => (navigating.current = false), NAVIGATION_SETTLE_MS);
+  };
+  /** The navigation's page stands at the top of the list, or the list can scroll no further. */
+  const navigationArrived = (list: HTMLElement): boolean => {
+    const el = pageEls.current.get(navTarget.current);
+    if (!el) return true;
+    const offset = el.getBoundingClientRect().top - list.getBoundingClientRect().top;
+    const atEnd = offset > 0 ? list.scrollTop + list.clientHeight >= list.scrollHeight - 1 : list.scrollTop <= 0;
+    return Math.abs(offset) <= 1 || atEnd;
   };
   const stopNavigation = () => {
     clearTimeout(navTimer.current);
@@ -92,6 +101,7 @@ export function PdfPreviewModal({ open, pdfBytes, fileName, onClose, onDownload 
       const target = Math.min(count, Math.max(1, Math.round(n)));
       setCurrent(target);
       navigating.current = true;
+      navTarget.current = target;
       navigationGoesOn();
       pageEls.current.get(target)?.scrollIntoView({ behavior: "smooth", block: "start" });
     },
@@ -120,11 +130,12 @@ export function PdfPreviewModal({ open, pdfBytes, fileName, onClose, onDownload 
 
   /** The current page: the one whose vertical centre is closest to the middle of the visible list. */
   const onScroll = () => {
+    const list = listRef.current;
     if (navigating.current) {
-      navigationGoesOn();
+      if (list && navigationArrived(list)) stopNavigation();
+      else navigationGoesOn();
       return;
     }
-    const list = listRef.current;
     if (!list) return;
     const box = list.getBoundingClientRect();
     const middle = box.top + box.height / 2;
