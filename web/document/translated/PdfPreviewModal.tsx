@@ -28,8 +28,9 @@ interface Rendering {
 const EMPTY: Rendering = { pages: [], count: null, handled: 0, error: null };
 
 const GREEN = "rgba(52,211,153,0.9)";
-/** How long after its last scroll event a page navigation counts as finished. */
-const NAVIGATION_SETTLE_MS = 150;
+/** A page navigation ends when its page arrives; failing that, this long after its last scroll event
+ * (long enough for the pauses of a smooth scroll on a loaded machine). */
+const NAVIGATION_SETTLE_MS = 1000;
 
 /** Renders the bytes whenever the dialog is open with bytes; new bytes or closing abandon the work. */
 function useRendering(open: boolean, bytes: Uint8Array | null): Rendering {
