@@ -1,0 +1,133 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { setTransport, type Transport } from "../shell/bridge";
+import { createAppStore, type AppStore } from "../shell/store";
+import { FakeTransport } from "../testing/fakeTransport";
+import { captureLeftInset, captureTranslateDue, saveDirOf, type StripInputs } from "./captureRules";
+import { captureWait } from "./captureWait";
+
+let transport: FakeTransport;
+let previous: Transport;
+let store: AppStore;
+const realSettle = captureWait.settle;
+
+beforeEach(() => {
+  transport = new FakeTransport();
+  previous = setTransport(transport);
+  store = createAppStore();
+});
+afterEach(() => {
+  captureWait.settle = realSettle;
+  setTransport(previous);
+  vi.restoreAllMocks();
+});
+
+/** Holds every capture in its pause until the test lets it go. */
+function holdCaptures() {
+  const held: (() => void)[] = [];
+  captureWait.settle = () => new Promise<void>((resolve) => held.push(resolve));
+  return held;
+}
+
+function addPages(count: number) {
+  for (let i = 0; i < count; i += 1) store.getState().handleImageLoaded("data:image/png;base64,AA==", 10, 10);
+}
+
+describe("the capture's left inset", () => {
+  const strip: StripInputs = { pageCount: 2, showSidebar: true, translatedPdfShown: false };
+  it.each<[string, number, Partial<StripInputs>]>([
+    ["two pages with the strip on", 80, {}],
+    ["one page", 0, { pageCount: 1 }],
+    ["the strip switched off", 0, { showSidebar: false }],
+    ["the strip hidden for a translated PDF", 0, { translatedPdfShown: true }],
+  ])("%s: %d", (_what, inset, change) => {
+    expect(captureLeftInset({ ...strip, ...change })).toBe(inset);
+  });
+
+  it("an empty capture folder goes out as null", () => {
+    expect(saveDirOf("")).toBeNull();
+    expect(saveDirOf("/home/u/caps")).toBe("/home/u/caps");
+  });
+});
+
+describe("handleFullScreenCapture", () => {
+  it("hides the viewer's controls through its pause and sends the folder, the inset and skipSave", async () => {
+    const held = holdCaptures();
+    transport.answer("capture_window_to_b64", "UE5H");
+    addPages(3);
+    store.getState().setCapturePath("/tmp/caps");
+    const capture = store.getState().handleFullScreenCapture();
+    expect(store.getState()).toMatchObject({ capturing: true, captureHideBoxes: false });
+    await Promise.resolve();
+    expect(transport.callsOf("capture_window_to_b64")).toEqual([]); // nothing before the pause ends
+    held.shift()!();
+    await expect(capture).resolves.toBe("UE5H");
+    expect(transport.callsOf("capture_window_to_b64")).toEqual([{ saveDir: "/tmp/caps", leftInset: 80, skipSave: false }]);
+    expect(store.getState().capturing).toBe(false);
+  });
+
+  it("a refused capture passes the command's text on and clears the flags; one still running keeps them", async () => {
+    const held = holdCaptures();
+    transport.answer("capture_window_to_b64", () => new Error("메인 영역이 모니터 밖에 있습니다"));
+    const search = store.getState().handleFullScreenCapture(true);
+    const toPage = store.getState().handleCaptureToPage();
+    expect(store.getState()).toMatchObject({ capturing: true, captureHideBoxes: true });
+    held.shift()!();
+    await expect(search).rejects.toBe("메인 영역이 모니터 밖에 있습니다");
+    expect(store.getState()).toMatchObject({ capturing: true, captureHideBoxes: true });
+    held.shift()!();
+    await expect(toPage).rejects.toBe("메인 영역이 모니터 밖에 있습니다");
+    expect(store.getState()).toMatchObject({ capturing: false, captureHideBoxes: false });
+    expect(transport.callsOf("capture_window_to_b64")).toEqual([
+      { saveDir: null, leftInset: 0, skipSave: true },
+      { saveDir: null, leftInset: 0, skipSave: true },
+    ]);
+    expect(store.getState().pages).toEqual([]);
+  });
+
+  it("the capture button logs its start and the failure's text, and frees the panel", async () => {
+    captureWait.settle = async () => {};
+    transport.answer("capture_window_to_b64", () => new Error("저장 실패: read-only"));
+    store.getState().setUiLang("EN");
+    await store.getState().handleCaptureClick();
+    const lines = store.getState().chatMessages.map((m) => m.content);
+    expect(lines).toEqual(["📸 Capturing screen...", "❌ 저장 실패: read-only"]);
+    expect(store.getState()).toMatchObject({ busy: false, capturing: false });
+  });
+});
+
+describe("handleScanToggle", () => {
+  it("keeps the new state when the shell refuses, and says so on the console", async () => {
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    transport.answer("toggle_scan_mode", new Error("always-on-top failed"));
+    await expect(store.getState().handleScanToggle(true)).resolves.toBeUndefined();
+    expect(store.getState().scanOn).toBe(true);
+    expect(errors).toHaveBeenCalledWith("[ScanMode]", "always-on-top failed");
+    await store.getState().handleScanToggle(false);
+    expect(store.getState().scanOn).toBe(false);
+  });
+
+  it("leaving live mode shows the boxes again and ends the partial re-translation with its areas", async () => {
+    await store.getState().handleScanToggle(true);
+    addPages(1);
+    store.getState().enterPartialRetranslateMode();
+    store.getState().addRetranslateArea({ x: 0, y: 0, w: 50, h: 50 });
+    store.setState({ boxesHidden: true });
+    await store.getState().handleScanToggle(false);
+    expect(store.getState()).toMatchObject({ scanOn: false, boxesHidden: false, partialRetranslateMode: false, retranslateAreas: [] });
+    expect(transport.callsOf("toggle_scan_mode")).toEqual([{ scanOn: true }, { scanOn: false }]);
+  });
+});
+
+describe("the capture waiting to be translated", () => {
+  const free = { hasContent: true, translating: false, busy: false };
+  it.each([
+    ["no request", false, { requested: 0, handled: 0, ...free }],
+    ["a new request, panel free", true, { requested: 5, handled: 0, ...free }],
+    ["already run", false, { requested: 5, handled: 5, ...free }],
+    ["while a translation runs", false, { requested: 5, handled: 0, ...free, translating: true }],
+    ["while other work runs", false, { requested: 5, handled: 0, ...free, busy: true }],
+    ["without content", false, { requested: 5, handled: 0, ...free, hasContent: false }],
+  ])("%s → %s", (_what, due, state) => {
+    expect(captureTranslateDue(state)).toBe(due);
+  });
+});
