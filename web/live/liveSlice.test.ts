@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setTransport, type Transport } from "../shell/bridge";
 import { createAppStore, type AppStore } from "../shell/store";
 import { FakeTransport } from "../testing/fakeTransport";
-import { captureLeftInset, captureTranslateDue, saveDirOf, type StripInputs } from "./captureRules";
+import { deflateSync } from "node:zlib";
+import { captureLeftInset, captureTranslateDue, pngPayloadSize, saveDirOf, type StripInputs } from "./captureRules";
 import { captureWait } from "./captureWait";
 
 let transport: FakeTransport;
@@ -129,5 +130,47 @@ describe("the capture waiting to be translated", () => {
     ["without content", false, { requested: 5, handled: 0, ...free, hasContent: false }],
   ])("%s → %s", (_what, due, state) => {
     expect(captureTranslateDue(state)).toBe(due);
+  });
+});
+
+describe("the size of a captured PNG from its header", () => {
+  function crc32(bytes: Uint8Array): number {
+    let c = ~0;
+    for (const b of bytes) {
+      c ^= b;
+      for (let k = 0; k < 8; k += 1) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+    }
+    return ~c >>> 0;
+  }
+  function chunk(type: string, data: Uint8Array): Buffer {
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc32(body), 8 + data.length);
+    return out;
+  }
+  function png(width: number, height: number): Buffer {
+    const header = Buffer.alloc(13);
+    header.writeUInt32BE(width, 0);
+    header.writeUInt32BE(height, 4);
+    header.set([8, 6, 0, 0, 0], 8);
+    const rows = Buffer.alloc((1 + width * 4) * height);
+    return Buffer.concat([
+      Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+      chunk("IHDR", header),
+      chunk("IDAT", deflateSync(rows)),
+      chunk("IEND", new Uint8Array()),
+    ]);
+  }
+  const whole = png(868, 772);
+  it.each<[string, string, { width: number; height: number } | null]>([
+    ["a whole PNG", whole.toString("base64"), { width: 868, height: 772 }],
+    ["a PNG cut short", whole.subarray(0, whole.length - 30).toString("base64"), null],
+    ["a JPEG", Buffer.from([0xff, 0xd8, 0xff, 0xe0, ...new Array(60).fill(0)]).toString("base64"), null],
+    ["no Base64", "%%%%".repeat(20), null],
+    ["nothing", "", null],
+  ])("%s", (_what, b64, size) => {
+    expect(pngPayloadSize(b64)).toEqual(size);
   });
 });

@@ -5,7 +5,7 @@ import type { SliceCreator } from "../shell/store";
 import { errorText, invoke } from "../shell/bridge";
 import { localize } from "../shell/i18n";
 import { base64OfDataUrl, decodeImageSize } from "../document/imageData";
-import { captureLeftInset, captureTranslateDue, saveDirOf } from "./captureRules";
+import { captureLeftInset, captureTranslateDue, pngPayloadSize, saveDirOf } from "./captureRules";
 import { captureWait } from "./captureWait";
 import {
   captureButtonTexts,
@@ -178,11 +178,15 @@ export const createLiveSlice: SliceCreator<LiveSlice> = (set, get, env) => {
     handleCaptureToPage: async () => {
       const b64 = await captureViewerArea(true, true);
       const dataUrl = `data:image/png;base64,${b64}`;
-      let size: { width: number; height: number };
-      try {
-        size = await decodeImageSize(dataUrl);
-      } catch {
-        throw tx(captureErrorTexts.imageLoad);
+      // The shell's whole PNG gives its size in its header; decoding it too would only delay the
+      // translation that waits for the page (live mode does not draw the picture).
+      let size = pngPayloadSize(b64);
+      if (size === null) {
+        try {
+          size = await decodeImageSize(dataUrl);
+        } catch {
+          throw tx(captureErrorTexts.imageLoad);
+        }
       }
       return get().handleImageLoaded(dataUrl, size.width, size.height);
     },
