@@ -300,6 +300,34 @@ describe("the capture button and the viewer during a capture", () => {
   });
 });
 
+describe("the live search", () => {
+  it("captures through the same road: the viewer's controls hidden, the folder and the inset sent, no file", async () => {
+    const search = { text: "답", citations: [], search_queries: [], stats: null };
+    let sawControlsHidden = false;
+    transport.answer("search_image_b64", search).answer("capture_window_to_b64", () => {
+      sawControlsHidden =
+        store.getState().capturing &&
+        document.querySelector("[data-testid=page-bottom-zone]") === null &&
+        document.querySelector("[data-testid=shape-toolbar]") === null;
+      return "Q0FQVFVSRQ==";
+    });
+    const { find, store } = await start({ signedIn: true });
+    await settle(() => store.getState().setCapturePath("/home/u/caps"));
+    await addImagePage(store);
+    await addImagePage(store);
+    await settle(() => store.getState().handleScanToggle(true));
+    expect(find("page-bottom-zone")).not.toBeNull();
+    expect(find("shape-toolbar")).not.toBeNull();
+    await settle(() => userEvent.type(find("search-input")!, "무엇인가요"));
+    await settle(() => userEvent.click(find("search-send")!));
+    await until(() => transport.callsOf("search_image_b64").length === 1, "the search goes out");
+    expect(transport.callsOf("capture_window_to_b64")).toEqual([{ saveDir: "/home/u/caps", leftInset: 80, skipSave: true }]);
+    expect(transport.callsOf("search_image_b64")[0]).toMatchObject({ imageB64: "Q0FQVFVSRQ==", userPrompt: "무엇인가요" });
+    expect(sawControlsHidden).toBe(true);
+    expect(store.getState().capturing).toBe(false);
+  });
+});
+
 describe("the viewer snapshot", () => {
   it("renders the viewer into a PNG of its size and saves it; without a viewer it says so", async () => {
     vi.spyOn(console, "log").mockImplementation(() => {});
