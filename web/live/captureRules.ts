@@ -1,24 +1,13 @@
 // The rules of the window captures that do not need the page: where the capture starts, where it
 // is saved, and when a capture waiting to be translated may run.
+import { thumbnailStripShown, type ThumbnailStripInputs } from "../document/thumbnailStrip";
 
 /** The thumbnail strip's width; the capture leaves it out while the strip shows. */
 export const STRIP_WIDTH = 80;
 
-export interface StripInputs {
-  pageCount: number;
-  showSidebar: boolean;
-  /** A translated PDF is on display in the PDF text mode (the strip makes room for it). */
-  translatedPdfShown: boolean;
-}
-
-/** Whether the thumbnail strip is drawn left of the viewer. */
-export function stripShown(s: StripInputs): boolean {
-  return s.pageCount > 1 && s.showSidebar && !s.translatedPdfShown;
-}
-
 /** The capture's left inset in CSS pixels: the strip's width while it shows, else 0. */
-export function captureLeftInset(s: StripInputs): number {
-  return stripShown(s) ? STRIP_WIDTH : 0;
+export function captureLeftInset(s: ThumbnailStripInputs): number {
+  return thumbnailStripShown(s) ? STRIP_WIDTH : 0;
 }
 
 /** The capture folder as the command takes it: the setting, or null for the default folder. */

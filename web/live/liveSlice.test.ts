@@ -3,7 +3,8 @@ import { setTransport, type Transport } from "../shell/bridge";
 import { createAppStore, type AppStore } from "../shell/store";
 import { FakeTransport } from "../testing/fakeTransport";
 import { deflateSync } from "node:zlib";
-import { captureLeftInset, captureTranslateDue, pngPayloadSize, saveDirOf, type StripInputs } from "./captureRules";
+import { captureLeftInset, captureTranslateDue, pngPayloadSize, saveDirOf } from "./captureRules";
+import type { ThumbnailStripInputs } from "../document/thumbnailStrip";
 import { captureWait } from "./captureWait";
 
 let transport: FakeTransport;
@@ -34,12 +35,13 @@ function addPages(count: number) {
 }
 
 describe("the capture's left inset", () => {
-  const strip: StripInputs = { pageCount: 2, showSidebar: true, translatedPdfShown: false };
-  it.each<[string, number, Partial<StripInputs>]>([
+  const strip: ThumbnailStripInputs = { pageCount: 2, showSidebar: true, pdfProcessMode: "text", translatedPdfDoc: null };
+  it.each<[string, number, Partial<ThumbnailStripInputs>]>([
     ["two pages with the strip on", 80, {}],
     ["one page", 0, { pageCount: 1 }],
     ["the strip switched off", 0, { showSidebar: false }],
-    ["the strip hidden for a translated PDF", 0, { translatedPdfShown: true }],
+    ["the strip hidden for a translated PDF on display", 0, { translatedPdfDoc: {} }],
+    ["a translated PDF kept in image mode, not on display", 80, { pdfProcessMode: "image", translatedPdfDoc: {} }],
   ])("%s: %d", (_what, inset, change) => {
     expect(captureLeftInset({ ...strip, ...change })).toBe(inset);
   });

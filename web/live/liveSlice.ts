@@ -2,9 +2,11 @@
 // the viewer turn transparent while either flag is on; the captures grab what the screen shows
 // behind the viewer, with the viewer's own controls (and for a new page its boxes) hidden first.
 import type { SliceCreator } from "../shell/store";
-import { errorText, invoke } from "../shell/bridge";
+import { invoke } from "../shell/bridge";
+import { errorText } from "../shell/errorText";
 import { localize } from "../shell/i18n";
 import { base64OfDataUrl, decodeImageSize } from "../document/imageData";
+import { thumbnailStripInputs } from "../document/thumbnailStrip";
 import { captureLeftInset, captureTranslateDue, pngPayloadSize, saveDirOf } from "./captureRules";
 import { captureWait } from "./captureWait";
 import {
@@ -76,14 +78,7 @@ export const createLiveSlice: SliceCreator<LiveSlice> = (set, get, env) => {
     set({ capturing: capturesRunning > 0, captureHideBoxes: boxHidingCaptures > 0 });
   }
 
-  function leftInset() {
-    const s = get();
-    return captureLeftInset({
-      pageCount: s.pages.length,
-      showSidebar: s.showSidebar,
-      translatedPdfShown: s.pdfProcessMode === "text" && s.translatedPdfDoc !== null,
-    });
-  }
+  const leftInset = () => captureLeftInset(thumbnailStripInputs(get()));
 
   async function captureViewerArea(skipSave: boolean, hideBoxes: boolean): Promise<string> {
     const inset = leftInset();
