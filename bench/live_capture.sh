@@ -176,7 +176,7 @@ med = statistics.median
 print("  click to request at the cloud: median %.1f ms (min %.1f, max %.1f)" % (med(total), min(total), max(total)))
 print("  the road's own pause (3 frames + 80 ms), apart: median %.1f ms" % med(wait))
 print("  everything else: median %.1f ms (min %.1f, max %.1f)" % (med(rest), min(rest), max(rest)))
-print("  its legs (medians): click to the pause %.1f ms; the capture with its image decoded into a page %.1f ms;"
+print("  its legs (medians): click to the pause %.1f ms; the capture made a page %.1f ms;"
       " the page to the translation's start %.1f ms; that start to the request at the cloud %.1f ms"
       % tuple(med([l[k] for l in legs]) for k in range(4)))
 print("  floor of the last leg, same run: translate_image_b64 of the same capture from the page to the cloud: median %.1f ms"
