@@ -57,19 +57,33 @@ Status GtkPageWindow::set_always_on_top(bool on) {
 Status GtkPageWindow::set_resizable(bool on) {
     return act([on](GtkWindow* w) { gtk_window_set_resizable(w, on); });
 }
+static void apply_input_shape(GtkWindow* w, bool ignore) {
+    gtk_widget_realize(GTK_WIDGET(w));
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
+    if (!gdk) return;
+    if (ignore) {
+        cairo_region_t* empty = cairo_region_create();
+        gdk_window_input_shape_combine_region(gdk, empty, 0, 0);
+        cairo_region_destroy(empty);
+    } else {
+        gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
+    }
+}
+
 Status GtkPageWindow::set_ignore_cursor_events(bool ignore) {
-    return act([ignore](GtkWindow* w) {
-        gtk_widget_realize(GTK_WIDGET(w));
-        GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
-        if (!gdk) return;
-        if (ignore) {
-            cairo_region_t* empty = cairo_region_create();
-            gdk_window_input_shape_combine_region(gdk, empty, 0, 0);
-            cairo_region_destroy(empty);
-        } else {
-            gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
-        }
+    auto self = shared_from_this();
+    return act([self, ignore](GtkWindow* w) {
+        self->ignore_cursor_ = ignore;
+        apply_input_shape(w, ignore);
     });
+}
+
+// A window manager puts a window it takes over into a frame of its own, and shapes that frame
+// after the window's input shape only when the shape changes while it holds the window: a window
+// made to ignore the pointer while hidden (the docking overlay) would otherwise be shown in a
+// frame that takes every click over it. Setting the shape again once mapped tells the manager.
+void GtkPageWindow::note_mapped() {
+    if (window_ && ignore_cursor_) apply_input_shape(window_, true);
 }
 
 Result<Position> GtkPageWindow::outer_position() {
@@ -182,6 +196,13 @@ void mirror_window_state(GtkWidget* widget, const std::shared_ptr<GtkPageWindow>
         g_signal_connect_data(widget, signal, G_CALLBACK(geometry_changed), new std::shared_ptr<GtkPageWindow>(window),
                               [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<GtkPageWindow>*>(data); },
                               GConnectFlags(0));
+    g_signal_connect_data(
+        widget, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+            (*static_cast<std::shared_ptr<GtkPageWindow>*>(data))->note_mapped();
+            return FALSE;
+        }),
+        new std::shared_ptr<GtkPageWindow>(window),
+        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<GtkPageWindow>*>(data); }, GConnectFlags(0));
     g_signal_connect_data(
         widget, "notify::scale-factor", G_CALLBACK(+[](GtkWidget*, GParamSpec*, gpointer data) {
             (*static_cast<std::shared_ptr<GtkPageWindow>*>(data))->note_geometry();

@@ -37,6 +37,8 @@ public:
     // The same for the outer geometry, on the event loop after each configure, map and scale
     // change of the window.
     void note_geometry();
+    // Once mapped, the window takes its pointer-ignoring shape again (see set_ignore_cursor_events).
+    void note_mapped();
 
     Status show() override;
     Status hide() override;
@@ -77,6 +79,7 @@ private:
     WebKitWebView* view_ = nullptr;
     std::atomic<bool> attached_{false};
     std::atomic<bool> visible_{false};
+    bool ignore_cursor_ = false;  // touched on the event loop only
 
     struct Geometry {
         Position position;

@@ -206,6 +206,20 @@ check("docking logs under its lock", eventually(lambda: "[Backend] Docking (lens
 check("the overlay is shown on the slot",
       eventually(lambda: geometry(overlay) == (200, 128, 868, 772, True)), geometry(overlay))
 check("the overlay is kept above", eventually(lambda: "_NET_WM_STATE_ABOVE" in states(overlay)), states(overlay))
+
+def top_level_under_pointer():
+    """The tree of the top-level (a window manager's frame, or a window of its own) that takes the
+    pointer; empty when the pointer goes through to the root window."""
+    found = [w for w in sh("xdotool", "getmouselocation", "--shell").split() if w.startswith("WINDOW=")]
+    tree = sh("xwininfo", "-id", found[0].split("=")[1], "-tree") if found else ""
+    lines = tree.splitlines()
+    return "" if len(lines) > 1 and "(the root window)" in lines[1] else tree
+
+# The overlay's frame, which the window manager made while the overlay was hidden, must let the
+# pointer through as the overlay does.
+xdotool("mousemove", 600, 500)
+check("the pointer over the slot is not taken by the overlay's frame",
+      eventually(lambda: "Qorvel Docking Overlay" not in top_level_under_pointer(), 10), top_level_under_pointer()[:300])
 xdotool("windowmove", main, 300, 150)
 check("the overlay follows a move of main",
       eventually(lambda: geometry(overlay) == (300, 178, 868, 772, True)), geometry(overlay))

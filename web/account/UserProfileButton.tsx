@@ -22,13 +22,18 @@ export function UserProfileButton({ user, onOpenLogin }: { user: AuthUser | null
 
   useEffect(() => setAvatarFailed(false), [avatar]);
 
-  // The layout state counts the open drop-down as a dialog.
+  // The layout state counts the open drop-down as a dialog. Every way the menu goes counts as
+  // closing it, also a sign-out from the other window that takes the user away under it.
+  const menuOpen = open && user !== null;
+  useEffect(() => {
+    if (user === null) setOpen(false);
+  }, [user]);
   const reported = useRef(false);
   useEffect(() => {
-    if (open === reported.current) return;
-    reported.current = open;
-    report("set_modal_open", { open });
-  }, [open]);
+    if (menuOpen === reported.current) return;
+    reported.current = menuOpen;
+    report("set_modal_open", { open: menuOpen });
+  }, [menuOpen]);
   useEffect(
     () => () => {
       if (reported.current) report("set_modal_open", { open: false });
@@ -37,13 +42,13 @@ export function UserProfileButton({ user, onOpenLogin }: { user: AuthUser | null
   );
 
   useLayoutEffect(() => {
-    if (!open || button.current === null) return;
+    if (!menuOpen || button.current === null) return;
     const r = button.current.getBoundingClientRect();
     setPlace({ top: r.bottom + 4, right: window.innerWidth - r.right });
-  }, [open]);
+  }, [menuOpen]);
 
   useEffect(() => {
-    if (!open) return;
+    if (!menuOpen) return;
     const onPress = (e: MouseEvent) => {
       const target = e.target as Node | null;
       if (button.current?.contains(target) || menu.current?.contains(target)) return;
@@ -51,7 +56,7 @@ export function UserProfileButton({ user, onOpenLogin }: { user: AuthUser | null
     };
     window.addEventListener("mousedown", onPress, true);
     return () => window.removeEventListener("mousedown", onPress, true);
-  }, [open]);
+  }, [menuOpen]);
 
   if (user === null) {
     const label = tx("로그인", "Sign in", "ログイン");

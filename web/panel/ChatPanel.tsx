@@ -1,6 +1,5 @@
 import { useState, type ReactNode } from "react";
 import { Languages, Search } from "lucide-react";
-import { invoke } from "../shell/bridge";
 import { useI18n } from "../shell/I18nContext";
 import { useAppStore, useAppStoreApi } from "../shell/store";
 import { MODE_TABS, type PanelMode, type PanelTabProps } from "./panelTabs";
@@ -8,6 +7,7 @@ import { SearchTab } from "./search/SearchTab";
 import { TranslateTab } from "./translate/TranslateTab";
 import { TranslatorTab } from "./translator/TranslatorTab";
 import { useCancelRegistration } from "./translate/useCancelRegistration";
+import { LiveControls } from "../live/LiveControls";
 
 const TAB_COMPONENTS: Record<PanelMode, (props: PanelTabProps) => ReactNode> = {
   search: SearchTab,
@@ -28,11 +28,9 @@ export function ChatPanel() {
   const [fileName, setFileName] = useState<string | null>(null);
   const Tab = TAB_COMPONENTS[mode];
 
+  // A mode tab leaves live mode first; the mode changes without waiting for the shell.
   const choose = (next: PanelMode) => {
-    if (store.getState().scanOn) {
-      store.setState({ scanOn: false });
-      invoke("toggle_scan_mode", { scanOn: false }).catch(() => {});
-    }
+    if (store.getState().scanOn) void store.getState().handleScanToggle(false);
     setMode(next);
   };
 
@@ -69,6 +67,11 @@ export function ChatPanel() {
           );
         })}
       </div>
+      {mode !== "translator" && (
+        <div className="shrink-0 px-3 pt-3">
+          <LiveControls />
+        </div>
+      )}
       <div className="flex min-h-0 flex-1 flex-col overflow-y-auto">
         <Tab busy={busy} setBusy={setBusy} fileName={fileName} setFileName={setFileName} />
       </div>

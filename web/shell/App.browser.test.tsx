@@ -36,16 +36,16 @@ async function start(label: string | Error, stored: Record<string, string> = {})
 /** The reports every window sends once at start. */
 function startReports() {
   return transport.calls
-    .filter((c) => ["set_user_lang", "update_sidebar_width", "set_user_jwt"].includes(c.name))
+    .filter((c) => ["set_user_lang", "update_sidebar_width", "set_user_jwt", "set_boxes_active"].includes(c.name))
     .map((c) => [c.name, c.args]);
 }
 
 describe("window label", () => {
   it.each([
-    ["overlay", {}, false, [["set_user_lang", { lang: "ko" }], ["update_sidebar_width", { width: 400 }], ["set_user_jwt", { jwt: null }]]],
-    ["overlay", { qorvel_ui_lang: "JP" }, false, [["set_user_lang", { lang: "jp" }], ["update_sidebar_width", { width: 400 }], ["set_user_jwt", { jwt: null }]]],
-    ["main", { qorvel_ui_lang: "EN" }, true, [["set_user_lang", { lang: "en" }], ["update_sidebar_width", { width: 400 }], ["set_user_jwt", { jwt: null }]]],
-    [new Error("no label"), {}, true, [["set_user_lang", { lang: "ko" }], ["update_sidebar_width", { width: 400 }], ["set_user_jwt", { jwt: null }]]],
+    ["overlay", {}, false, [["set_user_lang", { lang: "ko" }], ["set_boxes_active", { active: false }], ["update_sidebar_width", { width: 400 }], ["set_user_jwt", { jwt: null }]]],
+    ["overlay", { qorvel_ui_lang: "JP" }, false, [["set_user_lang", { lang: "jp" }], ["set_boxes_active", { active: false }], ["update_sidebar_width", { width: 400 }], ["set_user_jwt", { jwt: null }]]],
+    ["main", { qorvel_ui_lang: "EN" }, true, [["set_user_lang", { lang: "en" }], ["set_boxes_active", { active: false }], ["update_sidebar_width", { width: 400 }], ["set_user_jwt", { jwt: null }]]],
+    [new Error("no label"), {}, true, [["set_user_lang", { lang: "ko" }], ["set_boxes_active", { active: false }], ["update_sidebar_width", { width: 400 }], ["set_user_jwt", { jwt: null }]]],
   ] as const)("label %s with %j: frame %s, reports sent once", async (label, stored, frame, reports) => {
     const { find } = await start(label, stored);
     expect(find("frame") !== null).toBe(frame);
@@ -54,12 +54,12 @@ describe("window label", () => {
     expect(startReports()).toEqual(reports);
   });
 
-  it("the overlay draws nothing visible and lets the pointer through", async () => {
+  it("the overlay is transparent, lets the pointer through and shows only its hint", async () => {
     const { find, root } = await start("overlay");
     const layer = find("overlay-layer")!;
     expect(getComputedStyle(layer).pointerEvents).toBe("none");
     expect(getComputedStyle(layer).backgroundColor).toBe("rgba(0, 0, 0, 0)");
-    expect(root.textContent).toBe("");
+    expect(root.textContent).toBe("🎯 도킹 모드 활성메인 윈도우를 이동하면 이 영역이 따라옵니다");
   });
 
   it("restores the translation language at start, without touching the UI language", async () => {

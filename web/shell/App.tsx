@@ -4,6 +4,7 @@ import { I18nProvider } from "./I18nContext";
 import { useAppStore, useAppStoreApi } from "./store";
 import { Frame } from "./Frame";
 import { OverlayLayer } from "../live/OverlayLayer";
+import { startLiveWatchers } from "../live/liveWatchers";
 import { useAccountRoot } from "../account/useAccountRoot";
 import { SettingsDialogRoot } from "../settings/SettingsDialogRoot";
 import { UpdateModal } from "../update/UpdateModal";
@@ -31,6 +32,9 @@ export function App() {
       })
       .catch(() => {}); // no label: this window keeps the frame
   }, [store]);
+
+  // Reports boxes_active at once and again whenever what it depends on changes.
+  useEffect(() => startLiveWatchers(store), [store]);
 
   useEffect(() => {
     report("update_sidebar_width", { width: sidebarW });

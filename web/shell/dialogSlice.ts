@@ -99,7 +99,8 @@ export const createDialogSlice: SliceCreator<DialogSlice> = (set, get) => {
     openDialog: null,
 
     showDialog: async <K extends DialogKind>(kind: K, view: DialogView<K>) => {
-      await ensureClickThroughOffForDialog().catch(() => {});
+      // Only live mode and docking ever make the window click-through; otherwise nothing to wait for.
+      if (get().scanOn || get().isDockingEnabled) await ensureClickThroughOffForDialog();
       return new Promise<DialogAnswer<K>>((resolve) => {
         const replaced = get().openDialog;
         if (replaced !== null) close(DISMISSED[replaced.kind]);

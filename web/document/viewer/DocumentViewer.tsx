@@ -399,6 +399,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
   return (
     <div
       ref={setRoot}
+      id="document-viewer"
       data-testid="document-viewer"
       className="absolute inset-0 overflow-hidden"
       style={{ backgroundColor: s.live ? "transparent" : "#0f1216", cursor }}

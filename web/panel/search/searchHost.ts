@@ -1,7 +1,6 @@
 // The search road's view of the page: the root store (with the work panel's run state: its run
 // seat, busy flag and pending entry, which the cancel and the translate runs share) and the gate
 // and capture it is given.
-import { invoke } from "../../shell/bridge";
 import type { AppStore } from "../../shell/store";
 import { deriveDocumentView } from "../../document/documentOps";
 import type { SearchHost } from "./searchRun";
@@ -10,11 +9,6 @@ import { cropImageB64 } from "./cropImage";
 export interface SearchHostOptions {
   ensureSignedIn(): boolean;
   liveCapture?: () => Promise<string>;
-}
-
-/** The capture of the main window's viewer area that a live search sends, without a saved file. */
-export function captureViewerArea(): Promise<string> {
-  return invoke("capture_window_to_b64", { skipSave: true });
 }
 
 export function storeSearchHost(store: AppStore, options: SearchHostOptions): SearchHost {
@@ -32,7 +26,8 @@ export function storeSearchHost(store: AppStore, options: SearchHostOptions): Se
     regions: () => s().regions,
     devicePixelRatio: () => (typeof window === "undefined" ? 1 : window.devicePixelRatio),
     pageBase64: () => s().getCurrentPageBase64(),
-    liveCapture: options.liveCapture ?? captureViewerArea,
+    // The window capture of the viewer area, its controls hidden first, without a saved file.
+    liveCapture: options.liveCapture ?? (() => s().handleFullScreenCapture(true)),
     cropImage: cropImageB64,
     beginRun: () => s().runSeat.begin("search"),
     endRun: (run) => void s().runSeat.end(run),

@@ -215,6 +215,7 @@ function MainAction({ t }: { t: TabTexts }) {
       partialMode: state.partialRetranslateMode,
       handleRunClick: state.handleRunClick,
       runTranslate: state.runTranslate,
+      handleCaptureTranslate: state.handleCaptureTranslate,
       handleItemsReset: state.handleItemsReset,
       enterPartial: state.enterPartialRetranslateMode,
     })),
@@ -270,7 +271,7 @@ function MainAction({ t }: { t: TabTexts }) {
         title={t.rerunTip}
         className={rowButton}
         disabled={s.translating || !usable || s.partialMode}
-        onClick={() => void s.runTranslate(true)}
+        onClick={() => void (s.scanOn ? s.handleCaptureTranslate() : s.runTranslate(true))}
       >
         {t.rerun}
       </button>

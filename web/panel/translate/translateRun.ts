@@ -29,7 +29,7 @@ const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve,
 export interface TranslateActions {
   runTranslate(force?: boolean): Promise<void>;
   runMultiPageTranslate(fromPage: number, toPage: number, fileId?: string): Promise<void>;
-  /** The run button: one page straight away, else through the set-up dialog. */
+  /** The run button: one page straight away, else through the set-up dialog; in live mode a fresh capture. */
   handleRunClick(): Promise<void>;
   /** The batch box's start: asks with the estimate, then runs the batch over the active file. */
   handleBatchClick(): Promise<void>;
@@ -199,6 +199,7 @@ export function createTranslateActions(set: SetState, get: () => AppState, env: 
 
   async function handleRunClick() {
     if (!get().ensureSignedIn()) return;
+    if (get().scanOn) return get().handleCaptureTranslate();
     const state = get();
     const view = deriveDocumentView(state);
     if (state.uploadedFiles.length <= 1 && view.totalPagesInFile <= 1) return get().runTranslate();

@@ -3,7 +3,6 @@ import { pagesOfFile } from "../../document/documentOps";
 import { FileList } from "../../document/FileList";
 import { decodeImageSize, readAsDataUrl } from "../../document/imageData";
 import { openPdfDocument } from "../../document/pdfDocument";
-import { invoke } from "../../shell/bridge";
 import { useTx } from "../../shell/I18nContext";
 import { useAppStore, useAppStoreApi } from "../../shell/store";
 import { FileDropArea } from "./FileDropArea";
@@ -17,13 +16,6 @@ export interface PanelUploadAreaProps {
   fileName: string | null;
   setFileName(name: string | null): void;
 }
-
-const liveTexts = {
-  message: ["실시간 모드가 켜져 있습니다. 종료하고 파일을 업로드할까요?", "Live mode is on. Exit live mode and upload?", "ライブモードが ON です。終了してファイルをアップロードしますか？"],
-  title: ["실시간 모드 종료", "Exit live mode", "ライブモード終了"],
-  confirm: ["종료하고 업로드", "Exit & upload", "終了してアップロード"],
-  cancel: ["취소", "Cancel", "キャンセル"],
-} as const;
 
 /** The drop area with its file input and, below it, the file list: the upload part of a tab. */
 export function PanelUploadArea({ mode, busy, fileName, setFileName }: PanelUploadAreaProps) {
@@ -48,25 +40,13 @@ export function PanelUploadArea({ mode, busy, fileName, setFileName }: PanelUplo
 
   const onFiles = useCallback(
     (files: File[]) => {
-      const ensureScanOffForUpload = async () => {
-        if (!store.getState().scanOn) return true;
-        const yes = await store.getState().confirmAction(tx(...liveTexts.message), {
-          title: tx(...liveTexts.title),
-          confirmLabel: tx(...liveTexts.confirm),
-          cancelLabel: tx(...liveTexts.cancel),
-        });
-        if (!yes) return false;
-        store.setState({ scanOn: false });
-        await invoke("toggle_scan_mode", { scanOn: false }).catch(() => {});
-        return true;
-      };
       const deps: UploadDeps<Awaited<ReturnType<typeof openPdfDocument>>> = {
         tx,
         mode,
         isBusy: () => store.getState().translating || busy,
         hasFiles: () => store.getState().uploadedFiles.length > 0,
         isScanOn: () => store.getState().scanOn,
-        ensureScanOffForUpload,
+        ensureScanOffForUpload: () => store.getState().ensureScanOffForUpload(),
         confirmAction: (message, options) => store.getState().confirmAction(message, options),
         onClear: () => store.getState().handleClear(),
         onFilesLoaded: (list) => store.getState().handleFilesLoaded(list),
