@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { LogIn, LogOut } from "lucide-react";
-import { report } from "../shell/bridge";
+import { useModalOpenReport } from "../live/useModalOpenReport";
 import { useTx } from "../shell/I18nContext";
 import { signOut } from "./auth";
 import type { AuthUser } from "./authSlice";
@@ -28,18 +28,7 @@ export function UserProfileButton({ user, onOpenLogin }: { user: AuthUser | null
   useEffect(() => {
     if (user === null) setOpen(false);
   }, [user]);
-  const reported = useRef(false);
-  useEffect(() => {
-    if (menuOpen === reported.current) return;
-    reported.current = menuOpen;
-    report("set_modal_open", { open: menuOpen });
-  }, [menuOpen]);
-  useEffect(
-    () => () => {
-      if (reported.current) report("set_modal_open", { open: false });
-    },
-    [],
-  );
+  useModalOpenReport(menuOpen);
 
   useLayoutEffect(() => {
     if (!menuOpen || button.current === null) return;

@@ -1,8 +1,8 @@
 // The root's sign-in duties, run once per page in both windows: the callback listener, the
 // session followed into the store (a session closes the sign-in dialog), and the dialog counted
 // as open in the layout state while it is shown. The token goes to the shell from App.
-import { useEffect, useRef } from "react";
-import { report } from "../shell/bridge";
+import { useEffect } from "react";
+import { useModalOpenReport } from "../live/useModalOpenReport";
 import { useAppStore, useAppStoreApi } from "../shell/store";
 import { noteSessionArrived, registerAuthCallback } from "./auth";
 import { useAuth } from "./useAuth";
@@ -25,10 +25,5 @@ export function useAccountRoot(): void {
     store.getState().setAuth(auth);
   }, [auth, store]);
 
-  const reported = useRef(false);
-  useEffect(() => {
-    if (showLoginModal === reported.current) return;
-    reported.current = showLoginModal;
-    report("set_modal_open", { open: showLoginModal });
-  }, [showLoginModal]);
+  useModalOpenReport(showLoginModal);
 }

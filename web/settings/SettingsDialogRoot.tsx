@@ -1,5 +1,4 @@
-import { useEffect, useRef } from "react";
-import { report } from "../shell/bridge";
+import { useModalOpenReport } from "../live/useModalOpenReport";
 import { useAppStore } from "../shell/store";
 import { SettingsModal } from "./SettingsModal";
 
@@ -13,12 +12,7 @@ export function SettingsDialogRoot() {
   const setSyncAppLang = useAppStore((s) => s.setSyncAppLang);
   const setShowContact = useAppStore((s) => s.setShowContact);
 
-  const reported = useRef(false);
-  useEffect(() => {
-    if (showSettings === reported.current) return;
-    reported.current = showSettings;
-    report("set_modal_open", { open: showSettings });
-  }, [showSettings]);
+  useModalOpenReport(showSettings);
 
   return (
     <SettingsModal
