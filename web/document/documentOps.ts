@@ -95,19 +95,24 @@ export function pageIdAtPosition(pages: readonly DocPage[], n: number): string |
   return pages[n - 1]!.id;
 }
 
-export interface DocumentView {
+/** Where the document stands: the current page, its file and its position. */
+export interface PagesView {
   currentPage: DocPage | null;
   imageData: string | null;
   pdfDoc: import("pdfjs-dist").PDFDocumentProxy | null;
   pageIndex: number;
   imageSize: { w: number; h: number };
-  items: PageItem[];
   activeFileId: string | null;
   currentFilePages: DocPage[];
   pageIndexInFile: number;
   totalPagesInFile: number;
   globalPageIndex: number;
   allPagesAreImages: boolean;
+}
+
+/** The pages' view with the current page's items. */
+export interface DocumentView extends PagesView {
+  items: PageItem[];
 }
 
 const NO_ITEMS: PageItem[] = [];
@@ -117,7 +122,8 @@ export function pagesOfFile(pages: readonly DocPage[], fileId: string | null): D
   return fileId === null ? [] : pages.filter((page) => page.fileId === fileId);
 }
 
-export function deriveDocumentView(doc: DocumentCore): DocumentView {
+/** The view of the pages alone, for readers that must not follow every change of the items. */
+export function derivePagesView(doc: Omit<DocumentCore, "pageItemsMap">): PagesView {
   const index = doc.currentPageId === null ? -1 : doc.pages.findIndex((page) => page.id === doc.currentPageId);
   const currentPage = index < 0 ? null : doc.pages[index]!;
   const source = currentPage?.source;
@@ -129,7 +135,6 @@ export function deriveDocumentView(doc: DocumentCore): DocumentView {
     pdfDoc: source?.kind === "pdf-page" ? source.doc : null,
     pageIndex: source?.kind === "pdf-page" ? source.pageNum : 1,
     imageSize: { w: currentPage?.width ?? 0, h: currentPage?.height ?? 0 },
-    items: (currentPage && doc.pageItemsMap[currentPage.id]) || NO_ITEMS,
     activeFileId,
     currentFilePages,
     pageIndexInFile: currentPage?.pageNumInFile ?? 1,
@@ -137,6 +142,11 @@ export function deriveDocumentView(doc: DocumentCore): DocumentView {
     globalPageIndex: index + 1,
     allPagesAreImages: doc.pages.length > 0 && doc.pages.every((page) => page.source.kind === "image"),
   };
+}
+
+export function deriveDocumentView(doc: DocumentCore): DocumentView {
+  const view = derivePagesView(doc);
+  return { ...view, items: (view.currentPage && doc.pageItemsMap[view.currentPage.id]) || NO_ITEMS };
 }
 
 /** The pages the strip and the grid show: all pages when all are images, else the active file's. */

@@ -14,15 +14,14 @@ import type { PageItem } from "../records";
 import { dataUrlOf, fileOf, pdfBytes, pngBytes } from "../testing/fixtures";
 import { DocumentViewer } from "./DocumentViewer";
 import type { RenderPage } from "./usePagePicture";
-import type { ViewerPeers } from "./viewerPeers";
 
 let store: AppStore;
 let clock = 0;
 let root: HTMLElement;
 const docs: PDFDocumentProxy[] = [];
 
-const s = () => store.getState() as AppState & ViewerPeers;
-const set = (partial: Partial<AppState & ViewerPeers>) => act(() => store.setState(partial as Partial<AppState>));
+const s = () => store.getState();
+const set = (partial: Partial<AppState>) => act(() => store.setState(partial));
 const get = (id: string) => root.querySelector<HTMLElement>(`[data-testid="${id}"]`);
 const items = (): PageItem[] => s().pageItemsMap[s().currentPageId ?? ""] ?? [];
 

@@ -4,10 +4,11 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { useShallow } from "zustand/react/shallow";
 import { useTx } from "../../shell/I18nContext";
 import { useAppStore, useAppStoreApi, type AppStore } from "../../shell/store";
-import { deriveDocumentView } from "../documentOps";
+import { derivePagesView } from "../documentOps";
 import type { PageItem } from "../records";
 import {
   clampPage,
+  translatedPageNumber,
   finishShape,
   isClickBand,
   MIN_AREA,
@@ -36,7 +37,6 @@ import { isTyping } from "../boxes/keyRules";
 import { deselectAll } from "../boxes/patchRules";
 import { ToolBar, ToolBarReopenButton } from "./ToolBar";
 import { usePagePicture, type RenderPage } from "./usePagePicture";
-import { peersOf } from "./viewerPeers";
 import { ViewerStage } from "./ViewerStage";
 import { ZoomControls } from "./ZoomControls";
 
@@ -44,7 +44,6 @@ const NO_AREAS: readonly Rect[] = [];
 const NO_ITEMS: PageItem[] = [];
 // The viewer itself does not follow the items: only the box layer below does, so that a keystroke
 // in a box renders that layer and not the page, its stage and its controls.
-const ITEMS_NOT_FOLLOWED: Record<string, PageItem[]> = {};
 
 /** How long the click that ends a drag is ignored, and how long a toast shows. */
 const CLICK_IGNORE_MS = 100;
@@ -53,15 +52,10 @@ const EDIT_OPEN_MS = 100;
 
 /** The viewer's changes of the root state, through the slices' own actions. */
 function viewerActions(store: AppStore) {
-  const state = () => peersOf(store.getState());
+  const state = () => store.getState();
   return {
     setItems: (update: (items: PageItem[]) => PageItem[]) => state().setItems(update),
     addRegion: (region: MarkedRegion) => state().setRegions((regions) => [...regions, region]),
-    selectItem: (id: string) => {
-      const s = state();
-      if (s.handleItemSelect) s.handleItemSelect(id, false);
-      else s.setItems((items) => items.map((item) => (item.selected === (item.id === id) ? item : { ...item, selected: item.id === id })));
-    },
   };
 }
 
@@ -97,12 +91,13 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
   const actions = useMemo(() => viewerActions(store), [store]);
 
   const doc = useAppStore(
-    useShallow((s) => ({ pages: s.pages, uploadedFiles: s.uploadedFiles, currentPageId: s.currentPageId, pageItemsMap: ITEMS_NOT_FOLLOWED })),
+    useShallow((s) => ({ pages: s.pages, uploadedFiles: s.uploadedFiles, currentPageId: s.currentPageId })),
   );
-  const view = useMemo(() => deriveDocumentView(doc), [doc]);
+  // The pages alone: a keystroke in a box must not draw the viewer again.
+  const view = useMemo(() => derivePagesView(doc), [doc]);
   const s = useAppStore(
     useShallow((state) => {
-      const p = peersOf(state);
+      const p = state;
       return {
         mode: p.mode,
         translating: p.translating,
@@ -138,12 +133,11 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
   const [translatedPage, setTranslatedPage] = useState<number | null>(null);
   const translatedCount = s.translatedDoc?.numPages ?? null;
   useEffect(() => {
-    if (s.translatedDoc === null) setTranslatedPage(null);
-    else setTranslatedPage((n) => clampPage(n ?? view.pageIndex, s.translatedDoc!.numPages));
+    setTranslatedPage((n) => translatedPageNumber(n, view.pageIndex, translatedCount));
     // Only a change of the translated document moves n; page changes meanwhile do not.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [s.translatedDoc]);
-  const n = translatedCount === null ? null : clampPage(translatedPage ?? view.pageIndex, translatedCount);
+  const n = translatedPageNumber(translatedPage, view.pageIndex, translatedCount);
 
   const picture = usePagePicture(
     s.translatedDoc !== null
