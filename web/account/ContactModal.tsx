@@ -3,7 +3,7 @@ import { X } from "lucide-react";
 import { appSettings } from "../shell/appSettings";
 import { useTx } from "../shell/I18nContext";
 import { CONTACT_LIMITS, sendContact } from "./contact";
-import { ModalBackdrop } from "../shell/ModalBackdrop";
+import { ModalBackdrop } from "../shell/dialogs/ModalBackdrop";
 import { FieldRow } from "../settings/SettingsModal";
 
 type Phase = "idle" | "sending" | "sent" | "error";

@@ -1,6 +1,6 @@
 // The rules of the window captures that do not need the page: where the capture starts, where it
 // is saved, and when a capture waiting to be translated may run.
-import { thumbnailStripShown, type ThumbnailStripInputs } from "../document/thumbnailStrip";
+import { thumbnailStripShown, type ThumbnailStripInputs } from "../document/pages/thumbnailStrip";
 
 /** The thumbnail strip's width; the capture leaves it out while the strip shows. */
 export const STRIP_WIDTH = 80;

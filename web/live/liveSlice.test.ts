@@ -4,7 +4,7 @@ import { createAppStore, type AppStore } from "../shell/store";
 import { FakeTransport } from "../testing/fakeTransport";
 import { deflateSync } from "node:zlib";
 import { captureLeftInset, captureTranslateDue, pngPayloadSize, saveDirOf } from "./captureRules";
-import type { ThumbnailStripInputs } from "../document/thumbnailStrip";
+import type { ThumbnailStripInputs } from "../document/pages/thumbnailStrip";
 import { captureWait } from "./captureWait";
 
 let transport: FakeTransport;

@@ -5,8 +5,8 @@ import type { SliceCreator } from "../shell/store";
 import { invoke } from "../shell/bridge";
 import { errorText } from "../shell/errorText";
 import { localize } from "../shell/i18n";
-import { base64OfDataUrl, decodeImageSize } from "../document/imageData";
-import { thumbnailStripInputs } from "../document/thumbnailStrip";
+import { base64OfDataUrl, decodeImageSize } from "../document/load/imageData";
+import { thumbnailStripInputs } from "../document/pages/thumbnailStrip";
 import { captureLeftInset, captureTranslateDue, pngPayloadSize, saveDirOf } from "./captureRules";
 import { captureWait } from "./captureWait";
 import {

@@ -5,7 +5,7 @@ import { appSettings } from "../shell/appSettings";
 import { useI18n, useTx } from "../shell/I18nContext";
 import { LANG_CODES, type LangCode } from "../shell/i18n";
 import { openExternal } from "../shell/openExternal";
-import { ModalBackdrop } from "../shell/ModalBackdrop";
+import { ModalBackdrop } from "../shell/dialogs/ModalBackdrop";
 
 export interface SettingsModalProps {
   open: boolean;

@@ -8,16 +8,16 @@
 // - an action: declare it in its slice's interface and implement it with get()/set(); a change of
 //   several slices is one set() naming their members, and other slices' actions are called through
 //   get(). The items of a page change only through setItems (history is recorded there).
-// - a dialog: add its kind to DialogKinds and DISMISSED (web/shell/dialogSlice.ts); callers
+// - a dialog: add its kind to DialogKinds and DISMISSED (web/shell/dialogs/dialogSlice.ts); callers
 //   `await get().showDialog(kind, view)`; its component reads `dialogOfKind(s.openDialog, kind)`,
 //   answers with answerDialog (Escape, cancel and the backdrop dismiss) and draws in DialogFrame.
 import { createContext, createElement, useContext, useState, type ReactNode } from "react";
 import { createStore, useStore, type StoreApi } from "zustand";
 import { createShellSlice, type ShellSlice } from "./shellSlice";
-import { createDialogSlice, type DialogSlice } from "./dialogSlice";
+import { createDialogSlice, type DialogSlice } from "./dialogs/dialogSlice";
 import { createLiveSlice, type LiveSlice } from "../live/liveSlice";
 import { createAuthSlice, type AuthSlice } from "../account/authSlice";
-import { createDocumentSlice, type DocumentSlice } from "../document/documentSlice";
+import { createDocumentSlice, type DocumentSlice } from "../document/model/documentSlice";
 import { createItemsSlice, type ItemsSlice } from "../document/boxes/itemsSlice";
 import { createBoxesSlice, type BoxesSlice } from "../document/boxes/boxesSlice";
 import { createViewerSlice, type ViewerSlice } from "../document/viewer/viewerSlice";

@@ -5,7 +5,7 @@ import { I18nProvider } from "../../shell/I18nContext";
 import type { LangCode } from "../../shell/i18n";
 import { render, settle, unmountAll } from "../../testing/render";
 import { until } from "./testing/until";
-import type { PageItem } from "../records";
+import type { PageItem } from "../model/records";
 import { BOX_OPACITY_KEY, OPACITY_LINKED_KEY, TEXT_OPACITY_KEY } from "./opacity";
 import { PageExtractList } from "./PageExtractList";
 import { storeWith } from "./testing/harness";

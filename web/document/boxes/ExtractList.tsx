@@ -4,8 +4,8 @@
 import { Eye, EyeOff, Link2, Minus, Plus, SquarePlus, Trash2, Unlink2, X } from "lucide-react";
 import { memo, useCallback, useDeferredValue, useEffect, useRef, useState, type ReactNode, type SyntheticEvent } from "react";
 import { useTx } from "../../shell/I18nContext";
-import { EditableNumber } from "../EditableNumber";
-import type { PageItem } from "../records";
+import { EditableNumber } from "../../shell/controls/EditableNumber";
+import type { PageItem } from "../model/records";
 import type { ExtractToolMode } from "../viewer/viewerSlice";
 import {
   clickRow,

@@ -7,7 +7,7 @@
 import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { useAppStore, useAppStoreApi, type AppState, type AppStore } from "../../shell/store";
-import type { PageItem } from "../records";
+import type { PageItem } from "../model/records";
 import { ItemOverlay, boxLook, type ItemOverlayProps } from "./ItemOverlay";
 import { placeElements, type BoxElements, type BoxPart } from "./boxPlace";
 import { applyPatch, withoutItem, type ItemPatch } from "./patchRules";

@@ -4,7 +4,7 @@
 // the elements of every box it carries along) and becomes one patch when it ends.
 import { memo, useCallback, useEffect, useRef, useState, type CSSProperties, type PointerEvent as ReactPointerEvent } from "react";
 import { useTx } from "../../shell/I18nContext";
-import type { PageItem } from "../records";
+import type { PageItem } from "../model/records";
 import { ensureBoxSheet, GLOW_BLUR, GLOW_CLASS, GLOW_SLICE, HANDLE_REACH } from "./boxPaint";
 import { boxPlace, toolbarTop, translate, type BoxPart } from "./boxPlace";
 import { dragPatch, type BoxRect, type DragKind, type HandleKind, type ItemPatch } from "./patchRules";

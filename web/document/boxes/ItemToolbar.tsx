@@ -3,7 +3,7 @@ import { EyeOff, Minus, Pencil, Plus, Trash2 } from "lucide-react";
 import type { ReactNode, Ref, SyntheticEvent } from "react";
 import { translate } from "./boxPlace";
 import { useTx } from "../../shell/I18nContext";
-import type { PageItem } from "../records";
+import type { PageItem } from "../model/records";
 import { MAX_FONT_SIZE, MIN_FONT_SIZE } from "./listRules";
 import type { ItemPatch } from "./patchRules";
 import { boxTexts } from "./texts";

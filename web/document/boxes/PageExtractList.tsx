@@ -2,7 +2,7 @@
 // every change, the boxes slice for the opacities and the box tool.
 import { useCallback } from "react";
 import { useAppStore } from "../../shell/store";
-import type { PageItem } from "../records";
+import type { PageItem } from "../model/records";
 import { ExtractList } from "./ExtractList";
 import { toggleItemVisibility } from "./listRules";
 

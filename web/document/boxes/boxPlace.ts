@@ -1,7 +1,7 @@
 // Where a box, its handle frame and its toolbar stand on the display, as the style values the
 // elements carry. The rendered boxes and a drag in progress write the very same values, so that a
 // drag shown by direct writes and the render that follows its release agree to the pixel.
-import type { PageItem } from "../records";
+import type { PageItem } from "../model/records";
 import { HANDLE_REACH } from "./boxPaint";
 
 export interface BoxPlace {

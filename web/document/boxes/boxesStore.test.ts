@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { createAppStore } from "../../shell/store";
-import type { DocPage } from "../records";
+import type { DocPage } from "../model/records";
 import { item, selectedIds } from "./testing/items";
 
 const page = (id: string): DocPage => ({ id, fileId: "f", pageNumInFile: 1, source: { kind: "image", dataUrl: "" }, width: 10, height: 10 });

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { setTransport } from "../../shell/bridge";
 import { createAppStore, type AppStore } from "../../shell/store";
 import { FakeTransport } from "../../testing/fakeTransport";
-import type { PageItem } from "../records";
+import type { PageItem } from "../model/records";
 
 let clock = 0;
 let store: AppStore;

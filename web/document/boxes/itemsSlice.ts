@@ -1,6 +1,6 @@
 // The one change path of the pages' text boxes, with each page's undo history.
 import type { SliceCreator } from "../../shell/store";
-import type { PageItem } from "../records";
+import type { PageItem } from "../model/records";
 import { dropPages, emptyHistory, recordChange, takeUndo, type History } from "./history";
 import { selectItem } from "./patchRules";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { PageItem } from "../records";
+import type { PageItem } from "../model/records";
 import {
   clickRow,
   fontFromText,

@@ -1,6 +1,6 @@
 // The extracted-items list's rules: row clicks with the range anchor, and the bulk bar's changes
 // of the selected items. Pure; a change that changes nothing gives back the list it was given.
-import type { PageItem } from "../records";
+import type { PageItem } from "../model/records";
 import { mapItems, MIN_BOX_SIZE, type BoxRect } from "./patchRules";
 
 export const MIN_FONT_SIZE = 6;

@@ -1,7 +1,7 @@
 // How one box's drag turns into a patch, and how a patch of one box spreads over the selected
 // group. Pure: lists in, lists out. Items that do not change keep their object, and a change that
 // changes nothing gives back the very list it was given, so no undo step is recorded for it.
-import type { PageItem } from "../records";
+import type { PageItem } from "../model/records";
 
 /** The smallest width and height of a box, in page units. */
 export const MIN_BOX_SIZE = 10;

@@ -4,8 +4,8 @@ import { PDFDocument } from "pdf-lib";
 import { buildTranslatedPdfBytes, type TranslatedPdfSource } from "./buildTranslatedPdf";
 import { pdfBaseName, translatedPdfFileName } from "./fileName";
 import { exportTexts } from "./exportTexts";
-import { openPdfDocument } from "../pdfDocument";
-import type { DocPage, PageItem, UploadedFile } from "../records";
+import { openPdfDocument } from "../load/pdfDocument";
+import type { DocPage, PageItem, UploadedFile } from "../model/records";
 import { useFontServer } from "./testing/fontServer";
 import { pageText } from "./testing/pdfTools";
 

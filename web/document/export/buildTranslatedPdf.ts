@@ -2,7 +2,7 @@
 // copy of the bytes kept at upload.
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import type { LangCode } from "../../shell/i18n";
-import type { DocumentCore } from "../documentOps";
+import type { DocumentCore } from "../model/documentOps";
 import { exportTexts } from "./exportTexts";
 import { pdfBaseName, translatedPdfFileName } from "./fileName";
 import type { ExportItem, ExportOptions, LeftOutCounts } from "./types";

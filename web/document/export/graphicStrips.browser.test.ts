@@ -4,8 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PDFDocument, rgb } from "pdf-lib";
 import { extractGraphicStrips } from "./graphicStrips";
 import { exportTranslatedPdf } from "./writer";
-import { openPdfDocument } from "../pdfDocument";
-import { releaseCanvas, renderPdfPageToCanvas } from "../pdfRender";
+import { openPdfDocument } from "../load/pdfDocument";
+import { releaseCanvas, renderPdfPageToCanvas } from "../pdf/pdfRender";
 import type { ExportItem } from "./types";
 
 beforeEach(() => {

@@ -1,7 +1,7 @@
 // The non-text bands of a source page: what lies between the translated items (figures,
 // rules), cut out of the rendered page so they can follow the items onto continuation pages.
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import { releaseCanvas, renderPdfPageToCanvas } from "../pdfRender";
+import { releaseCanvas, renderPdfPageToCanvas } from "../pdf/pdfRender";
 import { encodePng } from "./png";
 import { STRIP_SCALE } from "./layout";
 import type { GraphicStrip } from "./types";

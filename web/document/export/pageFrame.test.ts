@@ -3,7 +3,7 @@
 import { afterAll, describe, expect, it, vi } from "vitest";
 import { PDFDocument, PDFName, PDFNumber, degrees, type PDFPage } from "pdf-lib";
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import { openPdfDocument } from "../pdfDocument";
+import { openPdfDocument } from "../load/pdfDocument";
 import { applyAffine } from "../pdf/pageView";
 import { readerFrameOf } from "./pageFrame";
 

@@ -4,7 +4,7 @@ import { PDFDict, PDFDocument, PDFName, PDFRawStream, StandardFonts, concatTrans
 import fontkit from "@pdf-lib/fontkit";
 import { readFileSync } from "node:fs";
 import { exportTranslatedPdf } from "./writer";
-import { openPdfDocument } from "../pdfDocument";
+import { openPdfDocument } from "../load/pdfDocument";
 import { clearFontCache } from "./fonts";
 import { evenGlyphFontkit } from "./fontkitSubset";
 import { baselineOf, makeParagraphs } from "./layout";

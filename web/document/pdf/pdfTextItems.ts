@@ -1,6 +1,6 @@
 // From merged lines to what goes to the cloud, and from the cloud's answer to page items.
 import type { CloudPatch, PdfTextTranslateInput } from "../../shell/commands";
-import type { PageItem } from "../records";
+import type { PageItem } from "../model/records";
 import { isUnderlined, type HorizontalSegment } from "./horizontalLines";
 import type { PdfTextLine } from "./textLines";
 

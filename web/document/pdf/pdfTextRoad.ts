@@ -3,7 +3,7 @@
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { invoke } from "../../shell/bridge";
 import type { LangCode } from "../../shell/i18n";
-import type { PageItem } from "../records";
+import type { PageItem } from "../model/records";
 import { extractHorizontalLines } from "./horizontalLines";
 import { readPageTextLayer, type PageTextLayer } from "./pageTextLayer";
 import { itemsFromLinePatches, linesToSend } from "./pdfTextItems";

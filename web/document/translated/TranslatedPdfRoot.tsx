@@ -3,7 +3,7 @@
 import { useEffect } from "react";
 import { useAppStore, useAppStoreApi } from "../../shell/store";
 import { listen } from "../../shell/bridge";
-import { dialogOfKind } from "../../shell/dialogSlice";
+import { dialogOfKind } from "../../shell/dialogs/dialogSlice";
 import { PdfPreviewModal } from "./PdfPreviewModal";
 import { exportLogTexts } from "./translatedTexts";
 import { watchTranslatedPdf } from "./watchTranslatedPdf";

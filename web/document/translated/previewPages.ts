@@ -1,6 +1,6 @@
 // Renders a PDF's pages one after the other as pictures for the preview dialog.
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import { openPdfDocument } from "../pdfDocument";
+import { openPdfDocument } from "../load/pdfDocument";
 
 export const PREVIEW_SCALE = 1.5;
 export const PREVIEW_JPEG_QUALITY = 0.88;

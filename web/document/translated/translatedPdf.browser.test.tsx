@@ -5,17 +5,17 @@ import { userEvent } from "vitest/browser";
 import { setTransport, type CommandArgs, type EventHandler, type Transport } from "../../shell/bridge";
 import { I18nProvider } from "../../shell/I18nContext";
 import { AppStoreProvider, createAppStore, type AppStore } from "../../shell/store";
-import { dialogOfKind } from "../../shell/dialogSlice";
+import { dialogOfKind } from "../../shell/dialogs/dialogSlice";
 import type { LangCode } from "../../shell/i18n";
 import { pdfBytes } from "../testing/fixtures";
-import type { PageItem } from "../records";
+import type { PageItem } from "../model/records";
 import { render, settle, unmountAll } from "../../testing/render";
 import { TranslateControls } from "../../panel/translate/TranslateControls";
 import { PdfPreviewModal } from "./PdfPreviewModal";
 import { TranslatedPdfRoot } from "./TranslatedPdfRoot";
 import { OBJECT_URL_LIFETIME_MS, downloadPdfBytes } from "./downloadPdfBytes";
-import { openPdfDocument } from "../pdfDocument";
-import { DocumentThumbnailStrip } from "../FrameSlots";
+import { openPdfDocument } from "../load/pdfDocument";
+import { DocumentThumbnailStrip } from "../../shell/FrameSlots";
 
 vi.setConfig({ testTimeout: 60_000 });
 

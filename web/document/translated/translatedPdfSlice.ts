@@ -4,8 +4,8 @@
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import type { AppState, SliceCreator } from "../../shell/store";
 import { errorText } from "../../shell/errorText";
-import { dialogOfKind } from "../../shell/dialogSlice";
-import { deriveDocumentView } from "../documentOps";
+import { dialogOfKind } from "../../shell/dialogs/dialogSlice";
+import { deriveDocumentView } from "../model/documentOps";
 import { buildTranslatedPdfBytes, exportTexts, pdfBaseName, translatedPdfFileName, type BuildResult } from "../export";
 import { downloadPdfBytes } from "./downloadPdfBytes";
 import { exportLogTexts } from "./translatedTexts";

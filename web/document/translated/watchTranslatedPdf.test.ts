@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { createAppStore, type AppStore } from "../../shell/store";
 import type { BuildResult } from "../export";
-import type { DocPage, PageItem, UploadedFile } from "../records";
+import type { DocPage, PageItem, UploadedFile } from "../model/records";
 import { REBUILD_PAUSE_MS, watchTranslatedPdf } from "./watchTranslatedPdf";
 
 interface FakeDoc {

@@ -3,8 +3,8 @@
 // overtaken by a newer change is thrown away.
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import type { AppState, AppStore } from "../../shell/store";
-import { deriveDocumentView } from "../documentOps";
-import { openPdfDocument } from "../pdfDocument";
+import { deriveDocumentView } from "../model/documentOps";
+import { openPdfDocument } from "../load/pdfDocument";
 import type { BuildResult } from "../export";
 import { exportAvailability } from "./translatedPdfSlice";
 

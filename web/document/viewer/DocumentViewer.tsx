@@ -4,8 +4,8 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { useShallow } from "zustand/react/shallow";
 import { useTx } from "../../shell/I18nContext";
 import { useAppStore, useAppStoreApi, type AppStore } from "../../shell/store";
-import { derivePagesView } from "../documentOps";
-import type { PageItem } from "../records";
+import { derivePagesView } from "../model/documentOps";
+import type { PageItem } from "../model/records";
 import {
   clampPage,
   translatedPageNumber,

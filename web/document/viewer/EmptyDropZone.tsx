@@ -3,8 +3,8 @@ import { useRef, useState } from "react";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { ImageIcon } from "lucide-react";
 import { useTx } from "../../shell/I18nContext";
-import { openPdfDocument } from "../pdfDocument";
-import { decodeImageSize, readAsDataUrl } from "../imageData";
+import { openPdfDocument } from "../load/pdfDocument";
+import { decodeImageSize, readAsDataUrl } from "../load/imageData";
 
 export const ACCEPTED_TYPES = "application/pdf,image/png,image/jpeg,image/jpg,image/webp";
 

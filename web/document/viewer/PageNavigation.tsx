@@ -3,7 +3,7 @@
 import { useRef, useState } from "react";
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import { useTx } from "../../shell/I18nContext";
-import { EditableNumber } from "../EditableNumber";
+import { EditableNumber } from "../../shell/controls/EditableNumber";
 import { travelledFrom } from "./geometry";
 
 export interface PageNavigationProps {

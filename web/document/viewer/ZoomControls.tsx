@@ -1,7 +1,7 @@
 // Top-left controls: the thumbnail strip's switch, −, the percentage field, + and the reset.
 import { Minus, PanelLeftClose, PanelLeftOpen, Plus } from "lucide-react";
 import { useTx } from "../../shell/I18nContext";
-import { EditableNumber } from "../EditableNumber";
+import { EditableNumber } from "../../shell/controls/EditableNumber";
 import { zoomFromPercent, zoomIn, zoomOut, zoomPercent } from "./geometry";
 
 export interface ZoomControlsProps {

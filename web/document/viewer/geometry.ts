@@ -1,6 +1,6 @@
 // The viewer's arithmetic: fit and zoom, shapes, rubber bands, new boxes and page turning.
 // Pure: no React, no DOM. Positions are page units unless named otherwise.
-import type { PageItem } from "../records";
+import type { PageItem } from "../model/records";
 import type { DrawTool, MarkedRegion } from "./regionsSlice";
 
 export type { DrawTool, MarkedRegion };

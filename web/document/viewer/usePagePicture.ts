@@ -3,7 +3,7 @@
 // Zooming never renders again: the picture is only scaled.
 import { useEffect, useRef, useState } from "react";
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import { renderPdfPageToDataUrl, type RenderedPdfPage } from "../pdfRender";
+import { renderPdfPageToDataUrl, type RenderedPdfPage } from "../pdf/pdfRender";
 import { clampPage, type Size } from "./geometry";
 
 export const PDF_RENDER_SCALE = 2;

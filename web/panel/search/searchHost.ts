@@ -2,7 +2,7 @@
 // seat, busy flag and pending entry, which the cancel and the translate runs share) and the gate
 // and capture it is given.
 import type { AppStore } from "../../shell/store";
-import { deriveDocumentView } from "../../document/documentOps";
+import { deriveDocumentView } from "../../document/model/documentOps";
 import type { SearchHost } from "./searchRun";
 import { cropImageB64 } from "./cropImage";
 

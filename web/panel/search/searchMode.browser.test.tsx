@@ -8,7 +8,7 @@ import { AppStoreProvider, createAppStore, useAppStore, type AppStore } from "..
 import { FakeTransport } from "../../testing/fakeTransport";
 import { render, settle, unmountAll } from "../../testing/render";
 import { dataUrlOf, decodedSize, pdfBytes, pngBytes } from "../../document/testing/fixtures";
-import { openPdfDocument } from "../../document/pdfDocument";
+import { openPdfDocument } from "../../document/load/pdfDocument";
 import type { MarkedRegion } from "../../document/viewer/regionsSlice";
 import { ChatPanel } from "../ChatPanel";
 import { SearchMode, type SearchActions } from "./SearchMode";

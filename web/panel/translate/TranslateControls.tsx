@@ -7,7 +7,7 @@ import { useShallow } from "zustand/react/shallow";
 import { useAppStore } from "../../shell/store";
 import { useI18n } from "../../shell/I18nContext";
 import { LANG_CODES, type LangCode } from "../../shell/i18n";
-import { deriveDocumentView } from "../../document/documentOps";
+import { deriveDocumentView } from "../../document/model/documentOps";
 import { PageExtractList } from "../../document/boxes/PageExtractList";
 import { batchFieldValue } from "./batchRules";
 import { ExportButtons } from "./ExportButtons";

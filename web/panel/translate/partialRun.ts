@@ -3,10 +3,10 @@
 import type { AppState, SetState, StoreEnv } from "../../shell/store";
 import { invoke } from "../../shell/bridge";
 import { errorText } from "../../shell/errorText";
-import { deriveDocumentView } from "../../document/documentOps";
-import { base64OfDataUrl } from "../../document/imageData";
-import { renderPdfPageToDataUrl } from "../../document/pdfRender";
-import type { DocPage } from "../../document/records";
+import { deriveDocumentView } from "../../document/model/documentOps";
+import { base64OfDataUrl } from "../../document/load/imageData";
+import { renderPdfPageToDataUrl } from "../../document/pdf/pdfRender";
+import type { DocPage } from "../../document/model/records";
 import { partialResultMessage, regionsOfAreas } from "./partialRules";
 import { itemsFromRegionPatches, pageScale } from "./runItems";
 import type { RunSeat } from "./runIdentity";

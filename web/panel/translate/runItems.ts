@@ -1,5 +1,5 @@
 // What the cloud's answers become: the page's items, in page units. Pure.
-import type { PageItem } from "../../document/records";
+import type { PageItem } from "../../document/model/records";
 import type { CloudPatch, DetectBox } from "../../shell/commands";
 
 export type { CloudPatch, DetectBox };

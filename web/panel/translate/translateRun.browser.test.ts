@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { setTransport, type Transport } from "../../shell/bridge";
 import { createAppStore, type AppStore } from "../../shell/store";
 import { dataUrlOf, decodedSize, pdfBytes, pngBytes } from "../../document/testing/fixtures";
-import type { PageItem } from "../../document/records";
+import type { PageItem } from "../../document/model/records";
 import { ScriptedTransport } from "./testing/scriptedTransport";
 
 // Opening a PDF starts the renderer's worker, which takes seconds on a loaded machine.

@@ -5,8 +5,8 @@
 import type { AppState, SetState, StoreEnv } from "../../shell/store";
 import { invoke } from "../../shell/bridge";
 import { errorText } from "../../shell/errorText";
-import { deriveDocumentView, pagesOfFile } from "../../document/documentOps";
-import type { DocPage } from "../../document/records";
+import { deriveDocumentView, pagesOfFile } from "../../document/model/documentOps";
+import type { DocPage } from "../../document/model/records";
 import { runPdfTextRoad } from "../../document/pdf/pdfTextRoad";
 import { toggleItemVisibility } from "../../document/boxes/listRules";
 import { batchEstimateMinutes, batchRange } from "./batchRules";

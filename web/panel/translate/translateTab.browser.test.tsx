@@ -5,7 +5,7 @@ import { setTransport, type Transport } from "../../shell/bridge";
 import { I18nProvider } from "../../shell/I18nContext";
 import { AppStoreProvider, createAppStore, type AppStore } from "../../shell/store";
 import { dataUrlOf, pdfBytes, pngBytes } from "../../document/testing/fixtures";
-import type { PageItem } from "../../document/records";
+import type { PageItem } from "../../document/model/records";
 import { render, settle, unmountAll } from "../../testing/render";
 import { ScriptedTransport } from "./testing/scriptedTransport";
 import { TranslateControls } from "./TranslateControls";

@@ -1,8 +1,8 @@
 import { useCallback, useMemo } from "react";
-import { pagesOfFile } from "../../document/documentOps";
-import { FileList } from "../../document/FileList";
-import { decodeImageSize, readAsDataUrl } from "../../document/imageData";
-import { openPdfDocument } from "../../document/pdfDocument";
+import { pagesOfFile } from "../../document/model/documentOps";
+import { FileList } from "../../document/pages/FileList";
+import { decodeImageSize, readAsDataUrl } from "../../document/load/imageData";
+import { openPdfDocument } from "../../document/load/pdfDocument";
 import { useTx } from "../../shell/I18nContext";
 import { useAppStore, useAppStoreApi } from "../../shell/store";
 import { FileDropArea } from "./FileDropArea";

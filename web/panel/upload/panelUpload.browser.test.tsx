@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { userEvent } from "vitest/browser";
-import { DocumentDialogs } from "../../document/DocumentDialogs";
+import { DocumentDialogs } from "../../shell/dialogs/DocumentDialogs";
 import { setTransport } from "../../shell/bridge";
 import { I18nProvider } from "../../shell/I18nContext";
 import { AppStoreProvider, createAppStore, type AppStore } from "../../shell/store";

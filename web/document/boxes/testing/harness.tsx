@@ -3,7 +3,7 @@ import { createAppStore, AppStoreProvider, useAppStore, type AppStore } from "..
 import { I18nProvider } from "../../../shell/I18nContext";
 import type { LangCode } from "../../../shell/i18n";
 import { render } from "../../../testing/render";
-import type { DocPage, PageItem } from "../../records";
+import type { DocPage, PageItem } from "../../model/records";
 import { ItemKeys } from "../ItemKeys";
 import { ItemLayer } from "../ItemLayer";
 

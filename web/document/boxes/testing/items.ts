@@ -1,4 +1,4 @@
-import type { PageItem } from "../../records";
+import type { PageItem } from "../../model/records";
 
 /** A box with plain defaults; `over` gives what the case is about. */
 export function item(id: string, over: Partial<PageItem> = {}): PageItem {

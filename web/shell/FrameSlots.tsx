@@ -2,11 +2,11 @@
 import { useMemo } from "react";
 import { AnimatePresence, motion } from "motion/react";
 import { useShallow } from "zustand/react/shallow";
-import { useAppStore } from "../shell/store";
-import { deriveDocumentView, shownPages } from "./documentOps";
-import { PageGridView } from "./PageGridView";
-import { PageThumbnailSidebar } from "./PageThumbnailSidebar";
-import { thumbnailStripInputs, thumbnailStripShown } from "./thumbnailStrip";
+import { useAppStore } from "./store";
+import { deriveDocumentView, shownPages } from "../document/model/documentOps";
+import { PageGridView } from "../document/pages/PageGridView";
+import { PageThumbnailSidebar } from "../document/pages/PageThumbnailSidebar";
+import { thumbnailStripInputs, thumbnailStripShown } from "../document/pages/thumbnailStrip";
 
 function useShownPages() {
   const { pages, uploadedFiles, currentPageId, pageItemsMap } = useAppStore(

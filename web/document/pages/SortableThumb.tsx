@@ -2,8 +2,8 @@ import { memo } from "react";
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { GripVertical, X } from "lucide-react";
-import { useTx } from "../shell/I18nContext";
-import type { DocPage } from "./records";
+import { useTx } from "../../shell/I18nContext";
+import type { DocPage } from "../model/records";
 
 export const SortableThumb = memo(function SortableThumb(props: {
   page: DocPage;

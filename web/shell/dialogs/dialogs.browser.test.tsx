@@ -1,13 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { userEvent } from "vitest/browser";
-import { setTransport } from "../shell/bridge";
-import { I18nProvider } from "../shell/I18nContext";
-import { AppStoreProvider, createAppStore, type AppStore } from "../shell/store";
-import { FakeTransport } from "../testing/fakeTransport";
-import { render, settle, unmountAll } from "../testing/render";
+import { setTransport } from "../bridge";
+import { I18nProvider } from "../I18nContext";
+import { AppStoreProvider, createAppStore, type AppStore } from "../store";
+import { FakeTransport } from "../../testing/fakeTransport";
+import { render, settle, unmountAll } from "../../testing/render";
 import { DocumentDialogs } from "./DocumentDialogs";
-import { openPdfDocument } from "./pdfDocument";
-import { pdfBytes } from "./testing/fixtures";
+import { openPdfDocument } from "../../document/load/pdfDocument";
+import { pdfBytes } from "../../document/testing/fixtures";
 
 let store: AppStore;
 let root: HTMLElement;

@@ -1,6 +1,6 @@
 import { unzip, type UnzipFileInfo } from "fflate";
 import { kindByExtension } from "./fileKind";
-import { sortNatural } from "./naturalOrder";
+import { sortNatural } from "../model/naturalOrder";
 
 /** Declared-size limits that keep a crafted archive from filling the page's memory. */
 export const ZIP_LIMITS = {

@@ -1,9 +1,9 @@
 import { useState, type KeyboardEvent } from "react";
-import { useAppStore } from "../shell/store";
-import { dialogOfKind } from "../shell/dialogSlice";
-import { useTx } from "../shell/I18nContext";
+import { useAppStore } from "../store";
+import { dialogOfKind } from "./dialogSlice";
+import { useTx } from "../I18nContext";
 import { DialogFrame, DialogTitle } from "./DialogFrame";
-import { rangeEnd, rangeSummary } from "./setupRange";
+import { rangeEnd, rangeSummary } from "../../document/model/setupRange";
 
 /** Which file and which pages of it a batch translation covers. */
 export function TranslateSetupDialog() {

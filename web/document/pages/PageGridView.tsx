@@ -1,8 +1,8 @@
 import { useMemo } from "react";
 import { LayoutGrid, X } from "lucide-react";
-import { useTx } from "../shell/I18nContext";
-import type { DocPage, UploadedFile } from "./records";
-import { groupRuns } from "./documentOps";
+import { useTx } from "../../shell/I18nContext";
+import type { DocPage, UploadedFile } from "../model/records";
+import { groupRuns } from "../model/documentOps";
 import { useThumbnails } from "./useThumbnails";
 
 export interface PageGridViewProps {

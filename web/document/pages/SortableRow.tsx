@@ -2,8 +2,8 @@ import type { MouseEvent } from "react";
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { FileText, GripVertical, Image as ImageIcon, X } from "lucide-react";
-import { useTx } from "../shell/I18nContext";
-import type { UploadedFile } from "./records";
+import { useTx } from "../../shell/I18nContext";
+import type { UploadedFile } from "../model/records";
 
 export function SortableRow(props: {
   file: UploadedFile;

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { setTransport } from "./bridge";
-import { createAppStore, type AppStore } from "./store";
-import { FakeTransport } from "../testing/fakeTransport";
+import { setTransport } from "../bridge";
+import { createAppStore, type AppStore } from "../store";
+import { FakeTransport } from "../../testing/fakeTransport";
 
 let store: AppStore;
 

@@ -1,4 +1,4 @@
-import type { TxFunction as Tx } from "../shell/i18n";
+import type { TxFunction as Tx } from "../../shell/i18n";
 
 export const uploadTexts = {
   refusalTitle: (tx: Tx) => tx("업로드 불가", "Upload not allowed", "アップロード不可"),

@@ -1,13 +1,13 @@
 import { afterEach, beforeEach, expect, it } from "vitest";
 import { userEvent } from "vitest/browser";
-import { setTransport } from "../shell/bridge";
-import { I18nProvider } from "../shell/I18nContext";
-import { AppStoreProvider, createAppStore, type AppStore } from "../shell/store";
-import { FakeTransport } from "../testing/fakeTransport";
-import { render, settle, unmountAll } from "../testing/render";
-import { DocumentThumbnailStrip } from "./FrameSlots";
-import { openPdfDocument } from "./pdfDocument";
-import { pdfBytes } from "./testing/fixtures";
+import { setTransport } from "../../shell/bridge";
+import { I18nProvider } from "../../shell/I18nContext";
+import { AppStoreProvider, createAppStore, type AppStore } from "../../shell/store";
+import { FakeTransport } from "../../testing/fakeTransport";
+import { render, settle, unmountAll } from "../../testing/render";
+import { DocumentThumbnailStrip } from "../../shell/FrameSlots";
+import { openPdfDocument } from "../load/pdfDocument";
+import { pdfBytes } from "../testing/fixtures";
 
 let store: AppStore;
 

@@ -1,4 +1,4 @@
-import { pageStorage, readStored, writeStored, type KeyValueStorage } from "../shell/pageStorage";
+import { pageStorage, readStored, writeStored, type KeyValueStorage } from "../../shell/pageStorage";
 
 export type PdfProcessMode = "text" | "image";
 

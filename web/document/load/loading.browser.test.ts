@@ -1,12 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { zipSync, strToU8 } from "fflate";
-import { setTransport } from "../shell/bridge";
-import { createAppStore, type AppStore } from "../shell/store";
-import { FakeTransport } from "../testing/fakeTransport";
-import { answerDialogs } from "./testing/dialogScript";
-import { decodedSize, fileOf, jpegBytes, pdfBytes, pngBytes } from "./testing/fixtures";
+import { setTransport } from "../../shell/bridge";
+import { createAppStore, type AppStore } from "../../shell/store";
+import { FakeTransport } from "../../testing/fakeTransport";
+import { answerDialogs } from "../testing/dialogScript";
+import { decodedSize, fileOf, jpegBytes, pdfBytes, pngBytes } from "../testing/fixtures";
 import { openPdfDocument } from "./pdfDocument";
-import { renderPdfPageToDataUrl } from "./pdfRender";
+import { renderPdfPageToDataUrl } from "../pdf/pdfRender";
 
 let store: AppStore;
 const s = () => store.getState();

@@ -1,5 +1,5 @@
 import { useEffect } from "react";
-import { useAppStoreApi } from "../shell/store";
+import { useAppStoreApi } from "../store";
 import { ChoiceDialog } from "./ChoiceDialog";
 import { ConfirmDialog } from "./ConfirmDialog";
 import { TranslateSetupDialog } from "./TranslateSetupDialog";

@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
-import type { DocPage } from "./records";
-import { renderPdfPageToJpeg } from "./pdfRender";
+import type { DocPage } from "../model/records";
+import { renderPdfPageToJpeg } from "../pdf/pdfRender";
 
 export interface ThumbnailOptions {
   scale: number;

@@ -2,11 +2,11 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { closestCenter, DndContext, PointerSensor, useSensor, useSensors, type DragEndEvent } from "@dnd-kit/core";
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { ChevronDown, ChevronUp } from "lucide-react";
-import { useTx } from "../shell/I18nContext";
-import type { DocPage, UploadedFile } from "./records";
-import type { ViewerMode } from "./documentSlice";
-import { groupRuns } from "./documentOps";
-import { EditableNumber } from "./EditableNumber";
+import { useTx } from "../../shell/I18nContext";
+import type { DocPage, UploadedFile } from "../model/records";
+import type { ViewerMode } from "../model/documentSlice";
+import { groupRuns } from "../model/documentOps";
+import { EditableNumber } from "../../shell/controls/EditableNumber";
 import { SortableThumb } from "./SortableThumb";
 import { useThumbnails } from "./useThumbnails";
 

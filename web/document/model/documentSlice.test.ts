@@ -1,12 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { zipSync, strToU8 } from "fflate";
 import { PDFDocument } from "pdf-lib";
-import { setTransport } from "../shell/bridge";
-import { createAppStore, type AppStore } from "../shell/store";
-import { FakeTransport } from "../testing/fakeTransport";
-import { memoryStorage } from "../testing/memoryStorage";
-import { answerDialogs } from "./testing/dialogScript";
-import { openPdfDocument } from "./pdfDocument";
+import { setTransport } from "../../shell/bridge";
+import { createAppStore, type AppStore } from "../../shell/store";
+import { FakeTransport } from "../../testing/fakeTransport";
+import { memoryStorage } from "../../testing/memoryStorage";
+import { answerDialogs } from "../testing/dialogScript";
+import { openPdfDocument } from "../load/pdfDocument";
 
 async function pdfBytes(pages: number): Promise<Uint8Array> {
   const pdf = await PDFDocument.create();

@@ -1,6 +1,6 @@
 // Loading several files, or one zip archive, at once: refusals, image groups, zip entries, and the
 // error notice at the end. Members of one load are handled strictly one after another.
-import type { TxFunction } from "../shell/i18n";
+import type { TxFunction } from "../../shell/i18n";
 import { kindOfFile, uploadRefusal, type UploadRefusal } from "./fileKind";
 import { imageTypeOf, readAsDataUrl } from "./imageData";
 import { fileErrorNotice, uploadTexts } from "./texts";

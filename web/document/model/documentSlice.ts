@@ -3,9 +3,9 @@
 // and translate set-up questions that every part of the page asks through the dialog state. The
 // rules themselves are the pure functions of documentOps; the boxes change only through setItems.
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import type { SliceCreator } from "../shell/store";
-import { localize, type TxFunction } from "../shell/i18n";
-import type { ChoiceOption, TranslateSetup } from "../shell/dialogSlice";
+import type { SliceCreator } from "../../shell/store";
+import { localize, type TxFunction } from "../../shell/i18n";
+import type { ChoiceOption, TranslateSetup } from "../../shell/dialogs/dialogSlice";
 import {
   appendFile,
   deleteFiles,
@@ -21,13 +21,13 @@ import {
   type DocumentCore,
 } from "./documentOps";
 import { newId, type DocPage, type TranslateOptions, type UploadedFile } from "./records";
-import { openPdfDocument } from "./pdfDocument";
-import { renderPdfPageToDataUrl } from "./pdfRender";
-import { base64OfDataUrl, decodeImageSize } from "./imageData";
-import { loadFiles } from "./loadFiles";
-import { readPdfMode, storePdfMode, type PdfProcessMode } from "./pdfMode";
+import { openPdfDocument } from "../load/pdfDocument";
+import { renderPdfPageToDataUrl } from "../pdf/pdfRender";
+import { base64OfDataUrl, decodeImageSize } from "../load/imageData";
+import { loadFiles } from "../load/loadFiles";
+import { readPdfMode, storePdfMode, type PdfProcessMode } from "../pdf/pdfMode";
 
-export type { ChoiceOption, TranslateSetup } from "../shell/dialogSlice";
+export type { ChoiceOption, TranslateSetup } from "../../shell/dialogs/dialogSlice";
 
 export type ViewerMode = "single" | "grid";
 

@@ -1,6 +1,6 @@
 // When the thumbnail strip stands left of the viewer. Pure: the strip itself and whatever makes
 // room for it (the live mode's inset of the viewer) ask the same rule.
-import type { PdfProcessMode } from "./pdfMode";
+import type { PdfProcessMode } from "../pdf/pdfMode";
 
 export interface ThumbnailStripInputs {
   /** Number of all pages. */

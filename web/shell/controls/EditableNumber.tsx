@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type CSSProperties } from "react";
-import { useTx } from "../shell/I18nContext";
+import { useTx } from "../I18nContext";
 
 export interface EditableNumberProps {
   value: number;

@@ -1,5 +1,5 @@
-import { useAppStore } from "../shell/store";
-import { dialogOfKind } from "../shell/dialogSlice";
+import { useAppStore } from "../store";
+import { dialogOfKind } from "./dialogSlice";
 import { DialogFrame, DialogMessage, DialogTitle } from "./DialogFrame";
 
 /** The root's confirm dialog: cancel (focused) and confirm; the backdrop answers "no". */

@@ -2,9 +2,9 @@ import { useRef, useState } from "react";
 import { closestCenter, DndContext, PointerSensor, useSensor, useSensors, type DragEndEvent } from "@dnd-kit/core";
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { ChevronDown, ChevronRight } from "lucide-react";
-import { useTx } from "../shell/I18nContext";
-import type { UploadedFile } from "./records";
-import { clickRow, EMPTY_SELECTION, liveSelection, withoutFile, type FileSelection } from "./fileSelection";
+import { useTx } from "../../shell/I18nContext";
+import type { UploadedFile } from "../model/records";
+import { clickRow, EMPTY_SELECTION, liveSelection, withoutFile, type FileSelection } from "../model/fileSelection";
 import { SortableRow } from "./SortableRow";
 
 export interface FileListProps {

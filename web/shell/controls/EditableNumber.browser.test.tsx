@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { userEvent } from "vitest/browser";
-import { I18nProvider } from "../shell/I18nContext";
-import { render, settle, unmountAll } from "../testing/render";
+import { I18nProvider } from "../I18nContext";
+import { render, settle, unmountAll } from "../../testing/render";
 import { EditableNumber } from "./EditableNumber";
 
 afterEach(unmountAll);

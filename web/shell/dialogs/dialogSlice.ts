@@ -1,8 +1,8 @@
 // The page's modal dialogs as one value: at most one is open, as {kind, id, ...what it shows}. The
 // caller waiting for the answer is kept here in the closure, not in the state, so the state stays
 // plain data. A dialog replaced by a newer one answers its caller as if dismissed.
-import type { SliceCreator } from "./store";
-import { ensureClickThroughOffForDialog } from "../live/clickThrough";
+import type { SliceCreator } from "../store";
+import { ensureClickThroughOffForDialog } from "../../live/clickThrough";
 
 export interface ConfirmView {
   title?: string;
