@@ -17,46 +17,12 @@ import webdriver
 from checks import check
 import checks
 from webdriver import call, eventually
+from xdesk import click_through, geometry, sh, states, window_by_title, xdotool
+import xdesk
 
 work = os.environ["WORK"]
 children = []
 
-
-def sh(*args):
-    return subprocess.run(list(args), capture_output=True, text=True, timeout=30).stdout
-
-# ---- X helpers ----
-x11 = ctypes.CDLL("libX11.so.6")
-xext = ctypes.CDLL("libXext.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XFree.argtypes = [ctypes.c_void_p]
-xext.XShapeGetRectangles.restype = ctypes.c_void_p
-xext.XShapeGetRectangles.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
-dpy = x11.XOpenDisplay(None)
-
-def click_through(win):
-    """True when the window's input region is empty (the pointer goes through it)."""
-    count, order = ctypes.c_int(), ctypes.c_int()
-    p = xext.XShapeGetRectangles(dpy, win, 2, ctypes.byref(count), ctypes.byref(order))  # ShapeInput
-    if p:
-        x11.XFree(p)
-    return count.value == 0
-
-def window_by_title(title, seconds=20):
-    def find():
-        for line in sh("xwininfo", "-root", "-tree").splitlines():
-            if '"%s":' % title in line:
-                return int(line.split()[0], 16)
-        return None
-    return eventually(find, seconds)
-
-def geometry(win):
-    info = sh("xwininfo", "-id", str(win))
-    get = lambda k: int(re.search(k + r":\s+(-?\d+)", info).group(1))
-    return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height"),
-            "IsViewable" in info)
 
 def outer(win):
     """The frame's outer rectangle of a managed window (client plus _NET_FRAME_EXTENTS)."""
@@ -65,14 +31,8 @@ def outer(win):
     l, r, t, b = map(int, m.groups()) if m else (0, 0, 0, 0)
     return (x - l, y - t, w + l + r, h + t + b)
 
-def states(win):
-    return sh("xprop", "-id", str(win), "_NET_WM_STATE")
-
 def stacking():
     return [int(x, 16) for x in re.findall(r"0x[0-9a-f]+", sh("xprop", "-root", "_NET_CLIENT_LIST_STACKING"))]
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=30)
 
 def app_window(title, x, y, w=300, h=200):
     """Another application's window: xmessage with a title of our choosing."""
@@ -98,28 +58,8 @@ window.__QORVEL__.invoke(arguments[0], arguments[1]).then(function (v) { done(['
         "args": [cmd, args]})
     return got
 
-def follower_runs():
-    """How often the docking follower's thread has been put to sleep: each of its ticks sleeps once
-    and asks the X server for the pointer. It is the busiest unnamed thread of ours (named after
-    the program) other than the main thread."""
-    pid = session.program[0]
-    most = 0
-    for tid in os.listdir("/proc/%d/task" % pid):
-        try:
-            with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
-                if int(tid) == pid or f.read().strip() != os.path.basename(os.environ["QORVEL"])[:15]:
-                    continue
-            with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
-                most = max(most, int(re.search(r"voluntary_ctxt_switches:\s+(\d+)", f.read()).group(1)))
-        except OSError:
-            pass
-    return most
-
 def follower_ticks(n=5):
-    """Waits until the follower has run at least n more times (each tick sleeps at least once, and
-    no more than a few times)."""
-    start = follower_runs()
-    eventually(lambda: follower_runs() >= start + 4 * n, 120)
+    xdesk.follower_ticks(session.program[0], os.environ["QORVEL"], n)
 
 main = window_by_title("Qorvel — 만화 번역 뷰어")
 overlay = window_by_title("Qorvel Docking Overlay")

@@ -35,59 +35,12 @@ from checks import check
 import checks
 import loopback
 from signed_in import sign_in
+from xdesk import click_through, geometry, sh, states, window_by_title, xdotool
+import xdesk
 
 work = os.environ["WORK"]
 shots = os.environ.get("SHOTS", "")
 children = []
-
-
-def sh(*args):
-    return subprocess.run(list(args), capture_output=True, text=True, timeout=60).stdout
-
-
-# ---- X helpers ----
-x11 = ctypes.CDLL("libX11.so.6")
-xext = ctypes.CDLL("libXext.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XFree.argtypes = [ctypes.c_void_p]
-xext.XShapeGetRectangles.restype = ctypes.c_void_p
-xext.XShapeGetRectangles.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
-dpy = x11.XOpenDisplay(None)
-
-
-def click_through(win):
-    """True when the window's input region is empty (the pointer goes through it)."""
-    count, order = ctypes.c_int(), ctypes.c_int()
-    p = xext.XShapeGetRectangles(dpy, win, 2, ctypes.byref(count), ctypes.byref(order))
-    if p:
-        x11.XFree(p)
-    return count.value == 0
-
-
-def window_by_title(title, seconds=60):
-    def find():
-        for line in sh("xwininfo", "-root", "-tree").splitlines():
-            if '"%s":' % title in line:
-                return int(line.split()[0], 16)
-        return None
-    return eventually(find, seconds)
-
-
-def geometry(win):
-    info = sh("xwininfo", "-id", str(win))
-    get = lambda k: int(re.search(k + r":\s+(-?\d+)", info).group(1))
-    return (get("Absolute upper-left X"), get("Absolute upper-left Y"), get("Width"), get("Height"),
-            "IsViewable" in info)
-
-
-def states(win):
-    return sh("xprop", "-id", str(win), "_NET_WM_STATE")
-
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=30)
 
 
 def screen_pixel(x, y):
@@ -159,26 +112,8 @@ def x_click(testid):
     return hovered
 
 
-def follower_runs():
-    """How often the docking follower's thread (the busiest unnamed thread of the program other
-    than its main thread) has been put to sleep: once each 20 ms tick."""
-    pid = session.program[0]
-    most = 0
-    for tid in os.listdir("/proc/%d/task" % pid):
-        try:
-            with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
-                if int(tid) == pid or f.read().strip() != os.path.basename(os.environ["QORVEL_TEST"])[:15]:
-                    continue
-            with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
-                most = max(most, int(re.search(r"voluntary_ctxt_switches:\s+(\d+)", f.read()).group(1)))
-        except OSError:
-            pass
-    return most
-
-
 def follower_ticks(n=5):
-    start = follower_runs()
-    eventually(lambda: follower_runs() >= start + 4 * n, 120)
+    xdesk.follower_ticks(session.program[0], os.environ["QORVEL_TEST"], n)
 
 
 # ---- behind the window: the pattern, and a window that records the clicks it gets ----
