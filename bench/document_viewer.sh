@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Whole-program figures of the viewer under Xvfb (run by hand or by scripts/bench, not by the tests),
 # on a PDF of N A4 pages (300 by default) loaded into the real program through WebKitWebDriver:
-#   - zooming 20 steps: the page renders at scale 2 counted meanwhile (must be 0), and the frame
-#     time of a zoom step against a plain element's frame in the same run;
+#   - zooming at 100, 200 and 300 %: 20 steps of 10 % around each, the page renders at scale 2
+#     counted meanwhile (must be 0), and the frame time of a zoom step (median and 95th percentile)
+#     against a plain element's frame measured between the steps;
+#   - panning at 300 %: 20 scroll steps of the view, timed the same way against the same floor;
 #   - turning 50 pages quickly with the Right key: from the last key to the last page's picture,
 #     against one page turn's time to its picture.
-# The thumbnail strip is switched off, so that only the viewer renders.
+# A frame is timed from the change to the second animation frame after it, so a change that fits in
+# its frame costs what the plain element's does. The thumbnail strip is switched off, so that only
+# the viewer renders.
 # Usage: QORVEL_BINARY_DIR=build-folder bash bench/document_viewer.sh [pages]
 source "$(dirname "$0")/../tests/e2e/shell_lib.bash"
 PAGES="${1:-300}"
@@ -28,8 +32,22 @@ def run(script, *args):
     return session.run(script, *args, timeout=600)
 
 
+def load():
+    return "load " + " ".join(open("/proc/loadavg").read().split()[:3])
+
+
+# What identifies the picture on display: the page picture's serial, or the source of the image on
+# the stage in builds that draw it there.
+PICTURE = """function picture() {
+  var c = document.querySelector('[data-testid=page-picture]');
+  if (c) return c.dataset.picture || null;
+  var st = window.Konva && window.Konva.stages[0], i = st && st.findOne('Image');
+  return i && i.image() ? i.image().src : null;
+}
+"""
+
 # Load, switch the strip off, count the scale-2 renders, wait for page 1's picture.
-ready = run("""var done = arguments[arguments.length - 1];
+ready = run(PICTURE + """var done = arguments[arguments.length - 1];
 var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
 var store = window.__qorvelStore;
 store.getState().setShowSidebar(false);
@@ -43,29 +61,18 @@ store.getState().handleFilesLoaded([new File([bytes], 'bench.pdf', { type: 'appl
     if (params.viewport.scale === 2) window.__renders.push(this.pageNumber);
     return task;
   };
-  (function wait() {
-    var stage = window.Konva && window.Konva.stages[0];
-    var image = stage && stage.findOne('Image');
-    if (image && image.image()) done(true); else setTimeout(wait, 20);
-  })();
+  (function wait() { if (picture()) done(true); else setTimeout(wait, 20); })();
 }, function (e) { done('error ' + e); });""", base64.b64encode(make_pdf(pages)).decode())
 if ready is not True:
     print("load failed:", ready)
     raise SystemExit(1)
+area = session.sync("var a = document.querySelector('[data-testid=viewer-scroll]'); return [a.clientWidth, a.clientHeight];")
+print("viewer area %d x %d px, device pixel ratio %s; %s" % (area[0], area[1], session.sync("return window.devicePixelRatio;"), load()))
 
-HELPERS = """
+HELPERS = PICTURE + """
 function frames(n) { return new Promise(function (r) { (function step() { if (n-- <= 0) r(); else requestAnimationFrame(step); })(); }); }
-function picture() { var i = window.Konva.stages[0].findOne('Image'); return i && i.image() ? i.image().src : null; }
 function median(v) { v = v.slice().sort(function (a, b) { return a - b; }); return v[Math.floor(v.length / 2)]; }
-"""
-
-zoom = run(HELPERS + """var done = arguments[arguments.length - 1];
-var store = window.__qorvelStore;
-var rendersBefore = window.__renders.length;
-var steps = [], plain = [];
-var box = document.createElement('div');
-box.style.cssText = 'position:fixed;left:0;top:0;width:10px;height:10px;background:#123';
-document.body.appendChild(box);
+function p95(v) { v = v.slice().sort(function (a, b) { return a - b; }); return v[Math.min(v.length - 1, Math.ceil(v.length * 0.95) - 1)]; }
 // One step: change, then time to the frame after the next one (the change's frame has painted).
 function timed(change) {
   return frames(2).then(function () {
@@ -73,19 +80,67 @@ function timed(change) {
     return frames(2).then(function () { return performance.now() - t0; });
   });
 }
+// Steps of `change(i)`, each followed by a plain element's change as the floor.
+function measure(count, change) {
+  var steps = [], plain = [], chain = Promise.resolve();
+  var box = document.createElement('div');
+  box.style.cssText = 'position:fixed;left:0;top:0;width:10px;height:10px;background:#123';
+  document.body.appendChild(box);
+  for (var i = 0; i < count; i++) (function (i) {
+    chain = chain.then(function () { return timed(function () { change(i); }); })
+      .then(function (t) { steps.push(t); return timed(function () { box.style.width = (10 + i % 2) + 'px'; }); })
+      .then(function (t) { plain.push(t); });
+  })(i);
+  return chain.then(function () {
+    box.remove();
+    return { median: median(steps), p95: p95(steps), max: Math.max.apply(null, steps), plain: median(plain), plain95: p95(plain) };
+  });
+}
+"""
+
+zoom = run(HELPERS + """var done = arguments[arguments.length - 1];
+var store = window.__qorvelStore, scroller = document.querySelector('[data-testid=viewer-scroll]'), out = {};
 var chain = Promise.resolve();
-for (var i = 0; i < 20; i++) (function (i) {
+[1, 2, 3].forEach(function (level) {
   chain = chain.then(function () {
-    return timed(function () { var z = store.getState().zoom; store.getState().setZoom(i < 10 ? z + 0.1 : z - 0.1); });
-  }).then(function (t) { steps.push(t); return timed(function () { box.style.width = (10 + i) + 'px'; }); })
-    .then(function (t) { plain.push(t); });
-})(i);
-chain.then(function () {
-  box.remove();
-  done({ renders: window.__renders.length - rendersBefore, step: median(steps), stepMax: Math.max.apply(null, steps), plain: median(plain) });
-});""")
-print("zoom: %d renders during 20 steps; zoom step frame median %.1f ms (max %.1f) vs a plain element's frame %.1f ms: %.2fx"
-      % (zoom["renders"], zoom["step"], zoom["stepMax"], zoom["plain"], zoom["step"] / zoom["plain"]))
+    store.getState().setZoom(level);
+    return frames(10);
+  }).then(function () {
+    // The middle of the page in view, as a reader zooming in on it would have it.
+    scroller.scrollLeft = (scroller.scrollWidth - scroller.clientWidth) / 2;
+    scroller.scrollTop = (scroller.scrollHeight - scroller.clientHeight) / 2;
+    return frames(10);
+  }).then(function () {
+    var before = window.__renders.length;
+    return measure(20, function (i) {
+      store.getState().setZoom(Math.round((level + (i % 2 === 0 ? 0.1 : 0)) * 100) / 100);
+    }).then(function (m) { m.renders = window.__renders.length - before; out[level] = m; });
+  });
+});
+chain.then(function () { done(out); });""")
+for level in ("1", "2", "3"):
+    m = zoom[level]
+    print("zoom at %d %%: %d renders during 20 steps; step frame median %.1f ms, p95 %.1f ms (max %.1f) vs a plain element's frame"
+          " median %.1f ms, p95 %.1f ms: %.2fx median, %.2fx p95"
+          % (int(level) * 100, m["renders"], m["median"], m["p95"], m["max"], m["plain"], m["plain95"],
+             m["median"] / m["plain"], m["p95"] / m["plain95"]))
+
+pan = run(HELPERS + """var done = arguments[arguments.length - 1];
+var store = window.__qorvelStore, scroller = document.querySelector('[data-testid=viewer-scroll]');
+store.getState().setZoom(3);
+frames(10).then(function () {
+  scroller.scrollLeft = 0; scroller.scrollTop = 0;
+  return frames(10);
+}).then(function () {
+  var before = window.__renders.length;
+  // A drag across the page: down and to the right, 40 and 25 px a step, as a pan follows the pointer.
+  return measure(20, function (i) { scroller.scrollTop = 40 * (i + 1); scroller.scrollLeft = 25 * (i + 1); })
+    .then(function (m) { m.renders = window.__renders.length - before; m.at = [scroller.scrollLeft, scroller.scrollTop]; return m; });
+}).then(function (m) { store.getState().setZoom(1); return frames(10).then(function () { done(m); }); });""")
+print("panning at 300 %%: %d renders during 20 steps (ending at scroll %s); step frame median %.1f ms, p95 %.1f ms (max %.1f) vs a plain"
+      " element's frame median %.1f ms, p95 %.1f ms: %.2fx median, %.2fx p95"
+      % (pan["renders"], pan["at"], pan["median"], pan["p95"], pan["max"], pan["plain"], pan["plain95"],
+         pan["median"] / pan["plain"], pan["p95"] / pan["plain95"]))
 
 turns = run(HELPERS + """var done = arguments[arguments.length - 1];
 var store = window.__qorvelStore;
@@ -117,5 +172,7 @@ single().then(single).then(single).then(function () {
 });""")
 print("turning: 50 quick turns, last key to last page's picture %.0f ms (the keys took %.0f ms, %d renders started) vs one turn %.0f ms: %.2fx"
       % (turns["last"], turns["keys"], turns["started"], turns["single"], turns["last"] / turns["single"]))
+print(load())
 session.close()
 PY
+uptime
