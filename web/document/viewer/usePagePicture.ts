@@ -3,14 +3,28 @@
 // Zooming never renders again: the picture is only scaled.
 import { useEffect, useRef, useState } from "react";
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import { renderPdfPageToDataUrl, type RenderedPdfPage } from "../pdf/pdfRender";
+import { PAGE_PICTURE_SCALE, renderPagePicture } from "../pdf/pdfRender";
 import { clampPage, type Size } from "./geometry";
 
-export const PDF_RENDER_SCALE = 2;
+export const PDF_RENDER_SCALE = PAGE_PICTURE_SCALE;
 
-export type RenderPage = (doc: PDFDocumentProxy, pageNum: number, scale: number) => Promise<RenderedPdfPage>;
+/** A rendered PDF page: its pixels at scale 2 and its size in points. */
+export interface RenderedPicture {
+  canvas: HTMLCanvasElement;
+  width: number;
+  height: number;
+}
 
-export interface PictureSource {
+/**
+ * Renders a PDF page at scale 2. `signal` aborts when the viewer no longer wants the page; the
+ * renderer may then stop early and reject.
+ */
+export type RenderPage = (doc: PDFDocumentProxy, pageNum: number, signal: AbortSignal) => Promise<RenderedPicture>;
+
+/** What the viewer draws: the data URL of an image page, or the rendered canvas of a PDF page. */
+export type PictureSource = string | HTMLCanvasElement;
+
+export interface PictureRequest {
   imageData: string | null;
   imageSize: Size;
   /** The PDF document to show, or null for an image page (or none). */
@@ -20,14 +34,13 @@ export interface PictureSource {
 }
 
 export interface PagePicture {
-  /** Data URL of the picture, or null. */
-  picture: string | null;
+  picture: PictureSource | null;
   pageSize: Size | null;
   rendering: boolean;
 }
 
 interface Rendered {
-  picture: string;
+  picture: HTMLCanvasElement;
   pageSize: Size;
 }
 
@@ -40,32 +53,35 @@ interface RenderRequest {
 /**
  * One render runs at a time. A page asked for meanwhile waits for it, and a newer request replaces
  * a waiting one: pages passed while turning quickly are never drawn, so the page's thread is not
- * busy drawing pictures nobody will see. The result of a render that was overtaken is dropped.
+ * busy drawing pictures nobody will see. The running render is told it is no longer wanted, so it
+ * can stop early and the newest page need not wait for it to finish; a result that comes all the
+ * same is dropped.
  */
-export function usePagePicture(source: PictureSource, render: RenderPage = renderPdfPageToDataUrl): PagePicture {
+export function usePagePicture(source: PictureRequest, render: RenderPage = renderPagePicture): PagePicture {
   const { imageData, imageSize, pdfDoc, pageNum } = source;
   const [rendered, setRendered] = useState<Rendered | null>(null);
   const [rendering, setRendering] = useState(false);
   const latest = useRef(0);
-  const running = useRef(false);
+  const running = useRef<AbortController | null>(null);
   const waiting = useRef<RenderRequest | null>(null);
   const renderRef = useRef(render);
   renderRef.current = render;
 
   useEffect(() => {
     const start = (request: RenderRequest) => {
-      running.current = true;
+      const controller = new AbortController();
+      running.current = controller;
       renderRef
-        .current(request.doc, request.pageNum, PDF_RENDER_SCALE)
+        .current(request.doc, request.pageNum, controller.signal)
         .then((page) => {
           if (request.ticket !== latest.current) return;
-          setRendered({ picture: page.dataUrl, pageSize: { w: page.width, h: page.height } });
+          setRendered({ picture: page.canvas, pageSize: { w: page.width, h: page.height } });
         })
         .catch((error: unknown) => {
           if (request.ticket === latest.current) console.error("[PDF render]", error);
         })
         .finally(() => {
-          running.current = false;
+          running.current = null;
           if (request.ticket === latest.current) setRendering(false);
           const next = waiting.current;
           waiting.current = null;
@@ -75,6 +91,7 @@ export function usePagePicture(source: PictureSource, render: RenderPage = rende
 
     const ticket = ++latest.current;
     waiting.current = null;
+    running.current?.abort();
     if (pdfDoc === null) {
       setRendered(null);
       setRendering(false);
@@ -82,7 +99,7 @@ export function usePagePicture(source: PictureSource, render: RenderPage = rende
     }
     setRendering(true);
     const request = { doc: pdfDoc, pageNum: clampPage(pageNum, pdfDoc.numPages), ticket };
-    if (running.current) waiting.current = request;
+    if (running.current !== null) waiting.current = request;
     else start(request);
   }, [pdfDoc, pageNum]);
 
@@ -91,6 +108,7 @@ export function usePagePicture(source: PictureSource, render: RenderPage = rende
     () => () => {
       latest.current += 1;
       waiting.current = null;
+      running.current?.abort();
     },
     [],
   );
