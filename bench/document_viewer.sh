@@ -36,13 +36,10 @@ def load():
     return "load " + " ".join(open("/proc/loadavg").read().split()[:3])
 
 
-# What identifies the picture on display: the page picture's serial, or the source of the image on
-# the stage in builds that draw it there.
+# What identifies the picture on display: the page picture's serial.
 PICTURE = """function picture() {
   var c = document.querySelector('[data-testid=page-picture]');
-  if (c) return c.dataset.picture || null;
-  var st = window.Konva && window.Konva.stages[0], i = st && st.findOne('Image');
-  return i && i.image() ? i.image().src : null;
+  return c && c.dataset.picture || null;
 }
 """
 

@@ -112,9 +112,11 @@ print("%d-page PDF batch, image mode, %d ms answers: %.1f s (%d pages written, %
 print("  against %d x %d ms = %.1f s: %.2fx; against the floor %d x (%d ms + one page render, median of 5, %.0f ms) = %.1f s: %.2fx"
       % (pages, delay, pages * delay / 1000, batch["total"] / (pages * delay), pages, delay, batch["render"], floor / 1000,
          batch["total"] / floor))
+# Page 1 is on display when the batch starts, its picture already rendered for the viewer.
 renders = batch["renders"]
 print("  page renders at scale 2 during the batch: %d for %d pages (%s)"
-      % (len(renders), pages, "each page once, in order" if renders == list(range(1, pages + 1)) else renders))
+      % (len(renders), pages, "page 1 as shown before the batch, each other page once, in order" if renders == list(range(2, pages + 1))
+         else "each page once, in order" if renders == list(range(1, pages + 1)) else renders))
 # Each page's legs from the log lines: its page line to its start line (the page shown, the
 # guards, its render), the start line to its result line (the request, the answer and the items
 # written), and the result line to the next page line (the page change).
