@@ -61,6 +61,7 @@ const kept: { doc: PDFDocumentProxy; pageNum: number; render: SharedRender }[] =
 const KEPT_RENDERS = 3;
 
 function keep(doc: PDFDocumentProxy, pageNum: number, render: SharedRender) {
+  if (doc.loadingTask.destroyed) return forget(doc, pageNum, render);
   const at = kept.findIndex((k) => k.render === render);
   if (at >= 0) kept.splice(at, 1);
   kept.push({ doc, pageNum, render });
@@ -69,6 +70,22 @@ function keep(doc: PDFDocumentProxy, pageNum: number, render: SharedRender) {
     const renders = shared.get(old.doc);
     if (renders?.get(old.pageNum) === old.render) renders.delete(old.pageNum);
   }
+}
+
+/**
+ * A document's kept pictures go when it is destroyed (a file removed, the files cleared, a
+ * translated PDF replaced), so they do not hold their pixels until newer renders push them out.
+ */
+const watched = new WeakSet<PDFDocumentProxy>();
+function forgetOnDestroy(doc: PDFDocumentProxy) {
+  if (watched.has(doc)) return;
+  watched.add(doc);
+  const destroy = doc.destroy.bind(doc);
+  doc.destroy = () => {
+    shared.delete(doc);
+    for (let i = kept.length - 1; i >= 0; i--) if (kept[i]!.doc === doc) kept.splice(i, 1);
+    return destroy();
+  };
 }
 
 function forget(doc: PDFDocumentProxy, pageNum: number, render: SharedRender) {
@@ -135,7 +152,10 @@ function startRender(doc: PDFDocumentProxy, pageNum: number): SharedRender {
 export function renderPagePicture(doc: PDFDocumentProxy, pageNum: number, signal?: AbortSignal): Promise<PagePictureRender> {
   if (signal?.aborted) return Promise.reject(new RenderAbandoned());
   let renders = shared.get(doc);
-  if (renders === undefined) shared.set(doc, (renders = new Map()));
+  if (renders === undefined) {
+    shared.set(doc, (renders = new Map()));
+    forgetOnDestroy(doc);
+  }
   let render = renders.get(pageNum);
   if (render === undefined) {
     render = startRender(doc, pageNum);
