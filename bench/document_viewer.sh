@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Whole-program figures of the viewer under Xvfb (run by hand or by scripts/bench, not by the tests),
 # on a PDF of N A4 pages (300 by default) loaded into the real program through WebKitWebDriver:
-#   - zooming at 100, 200 and 300 %: 20 steps of 10 % around each, the page renders at scale 2
+#   - zooming at 100, 200 and 300 %: 30 steps of 10 % around each, the page renders at scale 2
 #     counted meanwhile (must be 0), and the frame time of a zoom step (median and 95th percentile)
-#     against a plain element's frame measured between the steps;
-#   - panning at 300 %: 20 scroll steps of the view, timed the same way against the same floor;
+#     against a plain element's frame measured between the steps; then a step in every frame for
+#     60 frames, the frames' intervals against those of a plain element changed in every frame;
+#   - panning at 300 %: 30 scroll steps of the view, timed the same way against the same floor, and
+#     a scroll in every frame for 60 frames;
 #   - turning 50 pages quickly with the Right key: from the last key to the last page's picture,
 #     against one page turn's time to its picture.
 # A frame is timed from the change to the second animation frame after it, so a change that fits in
@@ -53,12 +55,18 @@ store.getState().handleFilesLoaded([new File([bytes], 'bench.pdf', { type: 'appl
 }).then(function (page) {
   var proto = Object.getPrototypeOf(page), render = proto.render;
   window.__renders = [];
-  proto.render = function (params) {
-    var task = render.apply(this, arguments);
-    if (params.viewport.scale === 2) window.__renders.push(this.pageNumber);
-    return task;
-  };
-  (function wait() { if (picture()) done(true); else setTimeout(wait, 20); })();
+  // A picture of the page at scale 2 for the floors, rendered before the count starts.
+  var viewport = page.getViewport({ scale: 2 }), canvas = document.createElement('canvas');
+  canvas.width = Math.floor(viewport.width); canvas.height = Math.floor(viewport.height);
+  window.__benchPicture = canvas;
+  return page.render({ canvas: canvas, canvasContext: canvas.getContext('2d'), viewport: viewport }).promise.then(function () {
+    proto.render = function (params) {
+      var task = render.apply(this, arguments);
+      if (params.viewport.scale === 2) window.__renders.push(this.pageNumber);
+      return task;
+    };
+    (function wait() { if (picture()) done(true); else setTimeout(wait, 20); })();
+  });
 }, function (e) { done('error ' + e); });""", base64.b64encode(make_pdf(pages)).decode())
 if ready is not True:
     print("load failed:", ready)
@@ -76,6 +84,41 @@ function timed(change) {
     var t0 = performance.now(); change();
     return frames(2).then(function () { return performance.now() - t0; });
   });
+}
+// A change in every frame for `count` frames, then the same for a plain element, then for a canvas
+// over the viewer's area drawn in every frame from a scale-2 picture of the page, as the engine's
+// own cost of showing a changed picture of that size: the intervals between the frames, median and
+// 95th percentile.
+function everyFrame(count, change) {
+  function intervals(apply) {
+    return new Promise(function (resolve) {
+      var stamps = [], i = 0;
+      (function step() {
+        stamps.push(performance.now());
+        if (i < count) { apply(i++); requestAnimationFrame(step); } else resolve(stamps.slice(1).map(function (t, k) { return t - stamps[k]; }));
+      })();
+    });
+  }
+  var box = document.createElement('div'), out = {};
+  box.style.cssText = 'position:fixed;left:0;top:0;width:10px;height:10px;background:#123';
+  document.body.appendChild(box);
+  return frames(2).then(function () { return intervals(change); }).then(function (v) { out.median = median(v); out.p95 = p95(v); return frames(10); })
+    .then(function () { return intervals(function (i) { box.style.width = (10 + i % 2) + 'px'; }); })
+    .then(function (v) {
+      box.remove(); out.plain = median(v); out.plain95 = p95(v);
+      var view = document.querySelector('[data-testid=viewer-scroll]'), r = view.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+      var area = document.createElement('canvas'), source = window.__benchPicture;
+      area.width = Math.round(view.clientWidth * ratio); area.height = Math.round(view.clientHeight * ratio);
+      area.style.cssText = 'position:fixed;z-index:9999;pointer-events:none;left:' + r.left + 'px;top:' + r.top + 'px;width:' + view.clientWidth + 'px;height:' + view.clientHeight + 'px';
+      document.body.appendChild(area);
+      var g = area.getContext('2d');
+      return frames(10).then(function () {
+        return intervals(function (i) {
+          g.clearRect(0, 0, area.width, area.height);
+          g.drawImage(source, 300 + (i % 2) * 8, 400, area.width * 0.9, area.height * 0.9, 0, 0, area.width, area.height);
+        });
+      }).then(function (v) { area.remove(); out.area = median(v); out.area95 = p95(v); return out; });
+    });
 }
 // Steps of `change(i)`, each followed by a plain element's change as the floor.
 function measure(count, change) {
@@ -108,19 +151,30 @@ var chain = Promise.resolve();
     scroller.scrollTop = (scroller.scrollHeight - scroller.clientHeight) / 2;
     return frames(10);
   }).then(function () {
-    var before = window.__renders.length;
-    return measure(20, function (i) {
+    var before = window.__renders.length, step = function (i) {
       store.getState().setZoom(Math.round((level + (i % 2 === 0 ? 0.1 : 0)) * 100) / 100);
-    }).then(function (m) { m.renders = window.__renders.length - before; out[level] = m; });
+    };
+    return measure(30, step).then(function (m) {
+      out[level] = m;
+      return everyFrame(60, step);
+    }).then(function (f) { out[level].frames = f; out[level].renders = window.__renders.length - before; });
   });
 });
 chain.then(function () { done(out); });""")
+def frames_line(f):
+    return ("  a step in every frame: frame intervals median %.1f ms, p95 %.1f ms vs a plain element's median %.1f ms, p95 %.1f ms:"
+            " %.2fx median, %.2fx p95; vs a canvas of the area drawn from the picture, median %.1f ms, p95 %.1f ms: %.2fx median, %.2fx p95"
+            % (f["median"], f["p95"], f["plain"], f["plain95"], f["median"] / f["plain"], f["p95"] / f["plain95"],
+               f["area"], f["area95"], f["median"] / f["area"], f["p95"] / f["area95"]))
+
+
 for level in ("1", "2", "3"):
     m = zoom[level]
-    print("zoom at %d %%: %d renders during 20 steps; step frame median %.1f ms, p95 %.1f ms (max %.1f) vs a plain element's frame"
+    print("zoom at %d %%: %d renders during 90 steps; step frame median %.1f ms, p95 %.1f ms (max %.1f) vs a plain element's frame"
           " median %.1f ms, p95 %.1f ms: %.2fx median, %.2fx p95"
           % (int(level) * 100, m["renders"], m["median"], m["p95"], m["max"], m["plain"], m["plain95"],
              m["median"] / m["plain"], m["p95"] / m["plain95"]))
+    print(frames_line(m["frames"]))
 
 pan = run(HELPERS + """var done = arguments[arguments.length - 1];
 var store = window.__qorvelStore, scroller = document.querySelector('[data-testid=viewer-scroll]');
@@ -129,15 +183,20 @@ frames(10).then(function () {
   scroller.scrollLeft = 0; scroller.scrollTop = 0;
   return frames(10);
 }).then(function () {
-  var before = window.__renders.length;
-  // A drag across the page: down and to the right, 40 and 25 px a step, as a pan follows the pointer.
-  return measure(20, function (i) { scroller.scrollTop = 40 * (i + 1); scroller.scrollLeft = 25 * (i + 1); })
-    .then(function (m) { m.renders = window.__renders.length - before; m.at = [scroller.scrollLeft, scroller.scrollTop]; return m; });
+  var before = window.__renders.length, result;
+  // A drag across the page: down and to the right, 40 and 25 px a step, as a pan follows the pointer;
+  // then back up and left a step in every frame.
+  return measure(30, function (i) { scroller.scrollTop = 40 * (i + 1); scroller.scrollLeft = 25 * (i + 1); })
+    .then(function (m) {
+      result = m; m.at = [scroller.scrollLeft, scroller.scrollTop];
+      return everyFrame(60, function (i) { scroller.scrollTop = 1200 - 20 * i; scroller.scrollLeft = 750 - 12 * i; });
+    }).then(function (f) { result.frames = f; result.renders = window.__renders.length - before; return result; });
 }).then(function (m) { store.getState().setZoom(1); return frames(10).then(function () { done(m); }); });""")
-print("panning at 300 %%: %d renders during 20 steps (ending at scroll %s); step frame median %.1f ms, p95 %.1f ms (max %.1f) vs a plain"
-      " element's frame median %.1f ms, p95 %.1f ms: %.2fx median, %.2fx p95"
+print("panning at 300 %%: %d renders during 90 steps (the steps ending at scroll %s); step frame median %.1f ms, p95 %.1f ms (max %.1f)"
+      " vs a plain element's frame median %.1f ms, p95 %.1f ms: %.2fx median, %.2fx p95"
       % (pan["renders"], pan["at"], pan["median"], pan["p95"], pan["max"], pan["plain"], pan["plain95"],
          pan["median"] / pan["plain"], pan["p95"] / pan["plain95"]))
+print(frames_line(pan["frames"]))
 
 turns = run(HELPERS + """var done = arguments[arguments.length - 1];
 var store = window.__qorvelStore;

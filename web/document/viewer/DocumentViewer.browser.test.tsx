@@ -477,6 +477,32 @@ describe("the part of a zoomed page in view", () => {
     }
   });
 
+  it("leaves no earlier pixels where the picture is transparent", async () => {
+    // Opaque on the left half, transparent on the right half.
+    const c = document.createElement("canvas");
+    c.width = 800;
+    c.height = 600;
+    c.getContext("2d")!.fillStyle = "rgb(200,30,30)";
+    c.getContext("2d")!.fillRect(0, 0, 400, 600);
+    await settle(() => s().handleImageLoaded(c.toDataURL("image/png"), 800, 600, "half.png"));
+    await mount();
+    set({ mode: "translate", zoom: 3 });
+    const el = await stage();
+    await until(() => expect(el.style.width).toBe("2400px"));
+    const view = get("viewer-scroll")!;
+    const picture = get("page-picture") as HTMLCanvasElement;
+    const middle = () => {
+      const box = view.getBoundingClientRect();
+      return sample(picture, box.left + view.clientWidth / 2, box.top + view.clientHeight / 2);
+    };
+    await until(() => expect(middle()).toEqual([200, 30, 30, 255]));
+    await act(async () => {
+      view.scrollLeft = view.scrollWidth;
+      view.dispatchEvent(new Event("scroll"));
+    });
+    expect(middle()).toEqual([0, 0, 0, 0]);
+  });
+
   it("draws the shapes over the part in view, following the scroll", async () => {
     await cellPage();
     await mount();

@@ -100,7 +100,8 @@ export function PagePicture({ picture, width, height, scroller }: PagePicturePro
     }
     const context = el.getContext("2d");
     if (context === null) return;
-    context.clearRect(0, 0, bw, bh);
+    // The picture replaces every pixel, transparent ones included: no clearing pass first.
+    context.globalCompositeOperation = "copy";
     const from = pictureRectOf(part, { w, h }, size);
     context.drawImage(source, from.x, from.y, from.w, from.h, 0, 0, bw, bh);
     el.dataset.picture = String(pictureSerial(source));

@@ -51,11 +51,20 @@ interface RenderRequest {
 }
 
 /**
+ * A page asked for while another renders or waits waits for the asking to pause: one and a half
+ * times the gap between the last two pages asked for, but no more than a third of the last render's
+ * time (a cheap render may as well start and be dropped) and never more than this.
+ */
+const MOST_QUIET_MS = 100;
+
+/**
  * One render runs at a time. A page asked for meanwhile waits for it, and a newer request replaces
  * a waiting one: pages passed while turning quickly are never drawn, so the page's thread is not
  * busy drawing pictures nobody will see. The running render is told it is no longer wanted, so it
  * can stop early and the newest page need not wait for it to finish; a result that comes all the
- * same is dropped.
+ * same is dropped. While pages are asked for in quick succession the waiting one starts only once
+ * the asking pauses: the PDF worker cannot drop a page's parse half way, so every page started and
+ * passed would hold up the one turned to last.
  */
 export function usePagePicture(source: PictureRequest, render: RenderPage = renderPagePicture): PagePicture {
   const { imageData, imageSize, pdfDoc, pageNum } = source;
@@ -64,6 +73,8 @@ export function usePagePicture(source: PictureRequest, render: RenderPage = rend
   const latest = useRef(0);
   const running = useRef<AbortController | null>(null);
   const waiting = useRef<RenderRequest | null>(null);
+  const timing = useRef({ askedAt: -Infinity, quietAt: 0, renderMs: 0 });
+  const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
   const renderRef = useRef(render);
   renderRef.current = render;
 
@@ -71,9 +82,11 @@ export function usePagePicture(source: PictureRequest, render: RenderPage = rend
     const start = (request: RenderRequest) => {
       const controller = new AbortController();
       running.current = controller;
+      const startedAt = performance.now();
       renderRef
         .current(request.doc, request.pageNum, controller.signal)
         .then((page) => {
+          timing.current.renderMs = performance.now() - startedAt;
           if (request.ticket !== latest.current) return;
           setRendered({ picture: page.canvas, pageSize: { w: page.width, h: page.height } });
         })
@@ -83,14 +96,27 @@ export function usePagePicture(source: PictureRequest, render: RenderPage = rend
         .finally(() => {
           running.current = null;
           if (request.ticket === latest.current) setRendering(false);
-          const next = waiting.current;
-          waiting.current = null;
-          if (next !== null && next.ticket === latest.current) start(next);
+          startWaiting();
         });
+    };
+    // The waiting page starts once nothing runs and the asking has paused.
+    const startWaiting = () => {
+      clearTimeout(timer.current);
+      const next = waiting.current;
+      if (next === null || running.current !== null) return;
+      const rest = timing.current.quietAt - performance.now();
+      if (rest > 0) {
+        timer.current = setTimeout(startWaiting, rest);
+        return;
+      }
+      waiting.current = null;
+      if (next.ticket === latest.current) start(next);
     };
 
     const ticket = ++latest.current;
+    const busy = running.current !== null || waiting.current !== null;
     waiting.current = null;
+    clearTimeout(timer.current);
     running.current?.abort();
     if (pdfDoc === null) {
       setRendered(null);
@@ -98,9 +124,16 @@ export function usePagePicture(source: PictureRequest, render: RenderPage = rend
       return;
     }
     setRendering(true);
+    const t = timing.current;
+    const now = performance.now();
+    t.quietAt = now + Math.min(MOST_QUIET_MS, 1.5 * (now - t.askedAt), t.renderMs / 3);
+    t.askedAt = now;
     const request = { doc: pdfDoc, pageNum: clampPage(pageNum, pdfDoc.numPages), ticket };
-    if (running.current !== null) waiting.current = request;
-    else start(request);
+    if (!busy) start(request);
+    else {
+      waiting.current = request;
+      startWaiting();
+    }
   }, [pdfDoc, pageNum]);
 
   // Nothing started later applies once the viewer is gone.
@@ -108,6 +141,7 @@ export function usePagePicture(source: PictureRequest, render: RenderPage = rend
     () => () => {
       latest.current += 1;
       waiting.current = null;
+      clearTimeout(timer.current);
       running.current?.abort();
     },
     [],
