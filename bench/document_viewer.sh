@@ -28,6 +28,8 @@ from document_fixtures import make_pdf
 pages = int(os.environ["PAGES"])
 session = webdriver.start()
 session.page()
+# The zoom steps of a slow build take longer than the driver's default of 30 s for a page script.
+webdriver.call("POST", session.path + "/timeouts", {"script": 15 * 60 * 1000})
 
 
 def run(script, *args):

@@ -100,8 +100,9 @@ export function PagePicture({ picture, width, height, scroller }: PagePicturePro
     }
     const context = el.getContext("2d");
     if (context === null) return;
-    // The picture replaces every pixel, transparent ones included: no clearing pass first.
-    context.globalCompositeOperation = "copy";
+    // Cleared first, as the picture may be transparent. (Drawing in copy mode instead would spare the
+    // pass, but scaling in that mode takes the engine twice as long.)
+    context.clearRect(0, 0, bw, bh);
     const from = pictureRectOf(part, { w, h }, size);
     context.drawImage(source, from.x, from.y, from.w, from.h, 0, 0, bw, bh);
     el.dataset.picture = String(pictureSerial(source));
