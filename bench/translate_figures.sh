@@ -28,7 +28,7 @@ from signed_in import sign_in
 delay = int(os.environ["DELAY_MS"])
 session = webdriver.start(os.environ["QORVEL_TEST"])
 sync, click = session.sync, session.click_testid
-# The batch runs far longer than the driver's default of 30 s for a page script.
+# A run with its cloud delays takes longer than the driver's default of 30 s for a page script.
 webdriver.call("POST", session.path + "/timeouts", {"script": 15 * 60 * 1000})
 
 
