@@ -8,9 +8,8 @@
 #     (click to boxes drawn, less the cloud's delays), with its legs: click to the first request,
 #     each request beyond the delay, items to boxes drawn; beside it the floor of the same run, a
 #     bare message of each slice's size there and back, and the engine decoding the page and
-#     encoding its slices as PNG alone;
-#   - a 50-page PDF batch in image mode with answers after 200 ms: the total against 50 x 200 ms,
-#     and against a floor of one page render each.
+#     encoding its slices as PNG alone.
+# The batch has a benchmark of its own, bench/translate_batch.sh.
 # Usage: QORVEL_BINARY_DIR=build-folder bash bench/translate_figures.sh [delay-ms]
 source "$(dirname "$0")/../tests/e2e/shell_lib.bash"
 source "$(dirname "$0")/../tests/e2e/loopback_lib.bash"
@@ -19,19 +18,17 @@ start_display
 install_recording_browser
 start_loopback
 
-export QORVEL_TEST WORK DELAY_MS FIXTURES="$(dirname "$0")/../tests/e2e"
+export QORVEL_TEST WORK DELAY_MS
 python3 - <<'PY'
-import base64, json, os, sys
+import json, os, sys
 import webdriver
 import loopback
 from signed_in import sign_in
-sys.path.insert(0, os.environ["FIXTURES"])
-from document_fixtures import make_pdf
 
 delay = int(os.environ["DELAY_MS"])
 session = webdriver.start(os.environ["QORVEL_TEST"])
 sync, click = session.sync, session.click_testid
-# The batch runs far longer than the driver's default of 30 s for a page script.
+# A run with its cloud delays takes longer than the driver's default of 30 s for a page script.
 webdriver.call("POST", session.path + "/timeouts", {"script": 15 * 60 * 1000})
 
 
@@ -138,53 +135,5 @@ def page_case(name, w, h):
 page_case("2480 x 3508 page", 2480, 3508)
 page_case("300 x 9000 image", 300, 9000)
 
-# ---- the batch ----
-LOAD = """var done = arguments[arguments.length - 1];
-var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
-var st = window.__qorvelStore.getState(); st.handleClear(); st.setPdfProcessMode('image');
-st.handleFilesLoaded([new File([bytes], 'batch.pdf', { type: 'application/pdf' })]).then(function () { done(true); });"""
-run(LOAD, base64.b64encode(make_pdf(50)).decode())
-loopback.control("forget-answers")
-loopback.control("answer", {"operation": "detect_and_translate", "delay_ms": 200, "once": False,
-                            "body": {"patches": [{"text": "쪽", "x": 60, "y": 60, "w": 300, "h": 80}]}})
-BATCH = """var done = arguments[arguments.length - 1], st = window.__qorvelStore.getState();
-// The floor of a page: its render to the image sent, the median of five.
-var renders = [];
-function renderOnce() {
-  var r0 = performance.now();
-  return st.getCurrentPageBase64().then(function () { renders.push(performance.now() - r0); });
-}
-var chain = Promise.resolve();
-for (var k = 0; k < 5; k++) chain = chain.then(renderOnce);
-chain.then(function () {
-  var render = renders.sort(function (a, b) { return a - b; })[2];
-  var t = performance.now(), before = window.__qorvelStore.getState().chatMessages.length, marks = [];
-  var stop = window.__qorvelStore.subscribe(function (s3) {
-    for (var i = before; i < s3.chatMessages.length; i++) marks.push([s3.chatMessages[i].content, performance.now() - t]);
-    before = s3.chatMessages.length;
-  });
-  window.__qorvelStore.getState().runMultiPageTranslate(1, 50).then(function () {
-    stop();
-    var s2 = window.__qorvelStore.getState();
-    var written = s2.pages.filter(function (p) { return (s2.pageItemsMap[p.id] || []).length > 0; }).length;
-    done({ total: performance.now() - t, render: render, written: written, last: s2.chatMessages[s2.chatMessages.length - 1].content, marks: marks });
-  });
-});"""
-batch = run(BATCH)
-print("50-page PDF batch, image mode, 200 ms answers: %.1f s (%d pages written; last line %r; %s)" % (batch["total"] / 1000, batch["written"], batch["last"], load()))
-print("  against 50 x 200 ms = 10.0 s: %.2fx; against 50 x (200 ms + one page render, median of 5, %.0f ms) = %.1f s: %.2fx"
-      % (batch["total"] / 10000, batch["render"], 50 * (200 + batch["render"]) / 1000, batch["total"] / (50 * (200 + batch["render"]))))
-# Each page's legs from the log lines: its page line to its start line (the page shown, the
-# guards, its render), the start line to its result line (the request, the 200 ms answer and the
-# items written), and the result line to the next page line (the page change).
-marks = batch["marks"]
-pages = [t for text, t in marks if text.startswith("📄")]
-starts = [t for text, t in marks if text.startswith("🌐") or text.startswith("📝")]
-results = [t for text, t in marks if text.startswith("✅") and "일괄" not in text]
-if len(pages) == len(starts) == len(results) and pages:
-    med = lambda v: sorted(v)[len(v) // 2]
-    print("  per page, medians: page line to start %.0f ms; start to result %.0f ms (200 ms of it the answer); result to next page line %.0f ms"
-          % (med([b - a for a, b in zip(pages, starts)]), med([b - a for a, b in zip(starts, results)]),
-             med([b - a for a, b in zip(results, pages[1:])]) if len(pages) > 1 else 0))
 session.close()
 PY

@@ -66,13 +66,13 @@ run("""var done = arguments[arguments.length - 1];
 var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
 window.__qorvelStore.getState().handleFilesLoaded([new File([bytes], 'boxes.pdf', { type: 'application/pdf' })]).then(function () { done(true); });""",
     base64.b64encode(make_pdf(2)).decode())
-stage = wait_for("var c = document.querySelector('.konvajs-content'); if (!c) return null; var r = c.getBoundingClientRect(); return r.width > 100 && [r.left, r.top, r.width, r.height];")
+stage = wait_for("var c = document.querySelector('[data-testid=viewer-stage]'); var p = document.querySelector('[data-testid=page-picture]'); if (!c || !p || !p.dataset.picture) return null; var r = c.getBoundingClientRect(); return r.width > 100 && [r.left, r.top, r.width, r.height];")
 if not stage and sync("return !document.querySelector('[data-testid=document-viewer]');") is True:
     print("skip: this build has no document viewer to draw the boxes on")
     call("DELETE", s)
     raise SystemExit(77)
 check("the viewer shows the first page", bool(stage), stage)
-scale = sync("var s = window.__qorvelStore.getState(); var c = document.querySelector('.konvajs-content').getBoundingClientRect(); return c.width / 595;")
+scale = sync("var s = window.__qorvelStore.getState(); var c = document.querySelector('[data-testid=viewer-stage]').getBoundingClientRect(); return c.width / 595;")
 first_page = sync("return window.__qorvelStore.getState().currentPageId;")
 
 # The box tool of the translate tab: a drag over the page makes a box that opens for typing. The

@@ -1,8 +1,8 @@
 // pdf.js asks for its character maps, standard fonts and decoder modules by file name. The bundler
 // gives every asset a hashed address, so the names are looked up in the table it builds.
-const cmaps = import.meta.glob("../node_modules/pdfjs-dist/cmaps/*.bcmap", { query: "?url", import: "default", eager: true });
-const fonts = import.meta.glob("../node_modules/pdfjs-dist/standard_fonts/*.{pfb,ttf}", { query: "?url", import: "default", eager: true });
-const wasm = import.meta.glob("../node_modules/pdfjs-dist/wasm/*.wasm", { query: "?url", import: "default", eager: true });
+const cmaps = import.meta.glob("../../node_modules/pdfjs-dist/cmaps/*.bcmap", { query: "?url", import: "default", eager: true });
+const fonts = import.meta.glob("../../node_modules/pdfjs-dist/standard_fonts/*.{pfb,ttf}", { query: "?url", import: "default", eager: true });
+const wasm = import.meta.glob("../../node_modules/pdfjs-dist/wasm/*.wasm", { query: "?url", import: "default", eager: true });
 
 function byFileName(table: Record<string, unknown>): Map<string, string> {
   const map = new Map<string, string>();

@@ -1,4 +1,4 @@
-import type { PDFDocumentProxy } from "pdfjs-dist";
+import type { PDFDocumentProxy, RenderTask } from "pdfjs-dist";
 
 export interface RenderedPdfPage {
   /** "data:image/png;base64,..." */
@@ -27,8 +27,181 @@ export function releaseCanvas(canvas: HTMLCanvasElement) {
   canvas.height = 0;
 }
 
+/** The scale at which the viewer shows a PDF page and a run sends it: 2 pixels per point. */
+export const PAGE_PICTURE_SCALE = 2;
+
+/** A page rendered at `PAGE_PICTURE_SCALE`, shared by the viewer (its canvas) and the runs (its PNG). */
+export interface PagePictureRender {
+  /** The rendered pixels; drawn from, never drawn on. */
+  canvas: HTMLCanvasElement;
+  /** The page's size in points. */
+  width: number;
+  height: number;
+  /** The picture as a PNG data URL, encoded the first time it is asked for. */
+  png(): string;
+}
+
+interface SharedRender {
+  promise: Promise<PagePictureRender>;
+  settled: boolean;
+  /** Callers still waiting that can give up; the render stops when the last of them does. */
+  waiting: number;
+  /** Callers still waiting that never give up. */
+  pinned: number;
+  cancel(): void;
+}
+
+/**
+ * Renders of the picture scale, one per page at a time: the viewer showing a page and a run sending
+ * it wait for the same render. The few newest finished ones are kept, so a run of the page on
+ * display, or the next page of a batch rendered ahead, costs no second render.
+ */
+const shared = new WeakMap<PDFDocumentProxy, Map<number, SharedRender>>();
+const kept: { doc: PDFDocumentProxy; pageNum: number; render: SharedRender }[] = [];
+const KEPT_RENDERS = 3;
+
+function keep(doc: PDFDocumentProxy, pageNum: number, render: SharedRender) {
+  if (doc.loadingTask.destroyed) return forget(doc, pageNum, render);
+  const at = kept.findIndex((k) => k.render === render);
+  if (at >= 0) kept.splice(at, 1);
+  kept.push({ doc, pageNum, render });
+  while (kept.length > KEPT_RENDERS) {
+    const old = kept.shift()!;
+    const renders = shared.get(old.doc);
+    if (renders?.get(old.pageNum) === old.render) renders.delete(old.pageNum);
+  }
+}
+
+/**
+ * A document's kept pictures go when it is destroyed (a file removed, the files cleared, a
+ * translated PDF replaced), so they do not hold their pixels until newer renders push them out.
+ */
+const watched = new WeakSet<PDFDocumentProxy>();
+function forgetOnDestroy(doc: PDFDocumentProxy) {
+  if (watched.has(doc)) return;
+  watched.add(doc);
+  const destroy = doc.destroy.bind(doc);
+  doc.destroy = () => {
+    shared.delete(doc);
+    for (let i = kept.length - 1; i >= 0; i--) if (kept[i]!.doc === doc) kept.splice(i, 1);
+    return destroy();
+  };
+}
+
+function forget(doc: PDFDocumentProxy, pageNum: number, render: SharedRender) {
+  const renders = shared.get(doc);
+  if (renders?.get(pageNum) === render) renders.delete(pageNum);
+}
+
+export class RenderAbandoned extends Error {
+  constructor() {
+    super("render abandoned");
+    this.name = "AbortError";
+  }
+}
+
+function startRender(doc: PDFDocumentProxy, pageNum: number): SharedRender {
+  let task: RenderTask | null = null;
+  let cancelled = false;
+  const render: SharedRender = {
+    settled: false,
+    waiting: 0,
+    pinned: 0,
+    cancel: () => {
+      cancelled = true;
+      task?.cancel();
+    },
+    promise: (async () => {
+      const page = await doc.getPage(pageNum);
+      if (cancelled) throw new RenderAbandoned();
+      const viewport = page.getViewport({ scale: PAGE_PICTURE_SCALE });
+      const canvas = document.createElement("canvas");
+      canvas.width = Math.floor(viewport.width);
+      canvas.height = Math.floor(viewport.height);
+      const context = canvas.getContext("2d");
+      if (!context) throw new Error("canvas 2d context unavailable");
+      task = page.render({ canvas, canvasContext: context, viewport });
+      await task.promise;
+      let png: string | null = null;
+      return {
+        canvas,
+        width: viewport.width / PAGE_PICTURE_SCALE,
+        height: viewport.height / PAGE_PICTURE_SCALE,
+        png: () => (png ??= canvas.toDataURL("image/png")),
+      };
+    })(),
+  };
+  render.promise.then(
+    () => {
+      render.settled = true;
+      keep(doc, pageNum, render);
+    },
+    () => {
+      render.settled = true;
+      forget(doc, pageNum, render);
+    },
+  );
+  return render;
+}
+
+/**
+ * Page `pageNum` of `doc` at the picture scale, rendered once for everyone who asks while it runs
+ * and kept for a while after. A caller that passes `signal` may give up: it is answered with
+ * `RenderAbandoned` at once, and the render itself stops when nobody else waits for it.
+ */
+export function renderPagePicture(doc: PDFDocumentProxy, pageNum: number, signal?: AbortSignal): Promise<PagePictureRender> {
+  if (signal?.aborted) return Promise.reject(new RenderAbandoned());
+  let renders = shared.get(doc);
+  if (renders === undefined) {
+    shared.set(doc, (renders = new Map()));
+    forgetOnDestroy(doc);
+  }
+  let render = renders.get(pageNum);
+  if (render === undefined) {
+    render = startRender(doc, pageNum);
+    renders.set(pageNum, render);
+  }
+  const entry = render;
+  if (entry.settled) {
+    keep(doc, pageNum, entry);
+    return entry.promise;
+  }
+  if (signal === undefined) {
+    entry.pinned += 1;
+    return entry.promise.finally(() => (entry.pinned -= 1));
+  }
+  entry.waiting += 1;
+  return new Promise((resolve, reject) => {
+    let answered = false;
+    const answer = (then: () => void) => {
+      if (answered) return;
+      answered = true;
+      entry.waiting -= 1;
+      signal.removeEventListener("abort", onAbort);
+      then();
+    };
+    const onAbort = () =>
+      answer(() => {
+        reject(new RenderAbandoned());
+        if (!entry.settled && entry.waiting === 0 && entry.pinned === 0) {
+          forget(doc, pageNum, entry);
+          entry.cancel();
+        }
+      });
+    signal.addEventListener("abort", onAbort);
+    entry.promise.then(
+      (page) => answer(() => resolve(page)),
+      (error: unknown) => answer(() => reject(error)),
+    );
+  });
+}
+
 /** One page as a PNG data URL at `scale` (2 unless given), with its size in points. */
 export async function renderPdfPageToDataUrl(pdfDoc: PDFDocumentProxy, pageNum: number, scale = 2): Promise<RenderedPdfPage> {
+  if (scale === PAGE_PICTURE_SCALE) {
+    const page = await renderPagePicture(pdfDoc, pageNum);
+    return { dataUrl: page.png(), width: page.width, height: page.height };
+  }
   const { canvas, viewport } = await renderPdfPageToCanvas(pdfDoc, pageNum, scale);
   const dataUrl = canvas.toDataURL("image/png");
   releaseCanvas(canvas);

@@ -1,7 +1,6 @@
 import { act } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { userEvent } from "vitest/browser";
-import Konva from "konva";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { setTransport } from "../../shell/bridge";
 import { I18nProvider } from "../../shell/I18nContext";
@@ -9,10 +8,11 @@ import { AppStoreProvider, createAppStore, type AppState, type AppStore } from "
 import { FakeTransport } from "../../testing/fakeTransport";
 import { render, settle, unmountAll } from "../../testing/render";
 import { openPdfDocument } from "../load/pdfDocument";
-import { renderPdfPageToDataUrl } from "../pdf/pdfRender";
+import { renderPagePicture, renderPdfPageToDataUrl } from "../pdf/pdfRender";
 import type { PageItem } from "../model/records";
 import { dataUrlOf, fileOf, pdfBytes, pngBytes } from "../testing/fixtures";
 import { DocumentViewer } from "./DocumentViewer";
+import { pictureSerial } from "./PagePicture";
 import type { RenderPage } from "./usePagePicture";
 
 let store: AppStore;
@@ -58,11 +58,11 @@ async function pdfPages(count: number): Promise<PDFDocumentProxy> {
 const until = <T,>(check: () => T) => vi.waitFor(check, { timeout: 60_000, interval: 20 });
 
 
-/** The source of the picture that the stage draws, or null. */
+/** The serial of the picture on display (see `pictureSerial`), or null. */
 function shownPicture(): string | null {
-  const image = Konva.stages[0]?.findOne("Image") as Konva.Image | undefined;
-  return (image?.image() as HTMLImageElement | undefined)?.src ?? null;
+  return get("page-picture")?.dataset.picture ?? null;
 }
+const serialOf = (picture: object | undefined) => (picture === undefined ? "none" : String(pictureSerial(picture)));
 
 /** Presses on the stage at page point `from`, moves through `path` and releases, in page units. */
 async function drag(from: [number, number], path: [number, number][], mods: MouseEventInit = {}) {
@@ -344,9 +344,9 @@ describe("zoom and panning", () => {
   it("zooms with Ctrl and the wheel, the buttons and the field, and never renders again", async () => {
     const doc = await pdfPages(1);
     const renders: number[] = [];
-    const renderPage: RenderPage = (d, n, scale) => {
+    const renderPage: RenderPage = (d, n) => {
       renders.push(n);
-      return renderPdfPageToDataUrl(d, n, scale);
+      return renderPagePicture(d, n);
     };
     await settle(() => s().handlePdfLoaded(doc, "a4.pdf"));
     await mount({ renderPage });
@@ -400,6 +400,133 @@ describe("zoom and panning", () => {
   });
 });
 
+describe("the part of a zoomed page in view", () => {
+  // An 800 × 600 image of 100 × 100 cells, each of its own colour, in an 800 × 600 area: at zoom 3
+  // one page unit is three pixels, so a page's cell spans 300 pixels of the stage.
+  const cellColour = (col: number, row: number): [number, number, number] => [20 + col * 30, 20 + row * 40, 200 - col * 10];
+  async function cellPage() {
+    const c = document.createElement("canvas");
+    c.width = 800;
+    c.height = 600;
+    const g = c.getContext("2d")!;
+    for (let col = 0; col < 8; col++)
+      for (let row = 0; row < 6; row++) {
+        g.fillStyle = `rgb(${cellColour(col, row).join(",")})`;
+        g.fillRect(col * 100, row * 100, 100, 100);
+      }
+    await settle(() => s().handleImageLoaded(c.toDataURL("image/png"), 800, 600, "cells.png"));
+  }
+
+  /** The colour that a canvas shows at a point of the window, and the page point under it. */
+  function sample(canvas: HTMLCanvasElement, clientX: number, clientY: number) {
+    const box = canvas.getBoundingClientRect();
+    const ratio = canvas.width / box.width;
+    const px = canvas.getContext("2d")!.getImageData(Math.floor((clientX - box.left) * ratio), Math.floor((clientY - box.top) * ratio), 1, 1).data;
+    return [px[0], px[1], px[2], px[3]];
+  }
+
+  /** Checks the picture against the cells at points spread over the area, away from the cells' edges. */
+  function expectCellsInView() {
+    const picture = get("page-picture") as HTMLCanvasElement;
+    const view = get("viewer-scroll")!;
+    const area = view.getBoundingClientRect();
+    const stageBox = get("viewer-stage")!.getBoundingClientRect();
+    const scale = Number(get("viewer-stage")!.dataset.scale);
+    let checked = 0;
+    for (let x = area.left + 5; x < area.left + view.clientWidth; x += 37)
+      for (let y = area.top + 5; y < area.top + view.clientHeight; y += 41) {
+        const page = { x: (x - stageBox.left) / scale, y: (y - stageBox.top) / scale };
+        if (page.x % 100 < 2 || page.x % 100 > 98 || page.y % 100 < 2 || page.y % 100 > 98) continue;
+        expect(sample(picture, x, y), `page point ${page.x}, ${page.y}`).toEqual([
+          ...cellColour(Math.floor(page.x / 100), Math.floor(page.y / 100)),
+          255,
+        ]);
+        checked++;
+      }
+    expect(checked).toBeGreaterThan(100);
+  }
+
+  it("draws the picture sharp over exactly the area at 300 %, and the right part as it pans", async () => {
+    await cellPage();
+    await mount();
+    set({ mode: "translate" });
+    await until(() => expect(get("page-picture")!.dataset.picture).toBeDefined());
+    set({ zoom: 3 });
+    const el = await stage();
+    await until(() => expect(el.style.width).toBe("2400px"));
+    const view = get("viewer-scroll")!;
+    const picture = get("page-picture") as HTMLCanvasElement;
+    const places: [number, number][] = [
+      [0, 0],
+      [1000, 700],
+      [1000 + 95, 700 + 130], // a pan: the view moved by a drag's travel
+      [view.scrollWidth, view.scrollHeight], // the bottom-right corner
+    ];
+    for (const [left, top] of places) {
+      await act(async () => {
+        view.scrollLeft = left;
+        view.scrollTop = top;
+        view.dispatchEvent(new Event("scroll"));
+      });
+      // The canvas covers the area and no more, one canvas pixel a display pixel.
+      const box = picture.getBoundingClientRect();
+      const area = view.getBoundingClientRect();
+      expect([box.left, box.top, box.width, box.height]).toEqual([area.left, area.top, view.clientWidth, view.clientHeight]);
+      expect([picture.width, picture.height]).toEqual([view.clientWidth * devicePixelRatio, view.clientHeight * devicePixelRatio].map(Math.round));
+      expectCellsInView();
+    }
+  });
+
+  it("leaves no earlier pixels where the picture is transparent", async () => {
+    // Opaque on the left half, transparent on the right half.
+    const c = document.createElement("canvas");
+    c.width = 800;
+    c.height = 600;
+    c.getContext("2d")!.fillStyle = "rgb(200,30,30)";
+    c.getContext("2d")!.fillRect(0, 0, 400, 600);
+    await settle(() => s().handleImageLoaded(c.toDataURL("image/png"), 800, 600, "half.png"));
+    await mount();
+    set({ mode: "translate", zoom: 3 });
+    const el = await stage();
+    await until(() => expect(el.style.width).toBe("2400px"));
+    const view = get("viewer-scroll")!;
+    const picture = get("page-picture") as HTMLCanvasElement;
+    const middle = () => {
+      const box = view.getBoundingClientRect();
+      return sample(picture, box.left + view.clientWidth / 2, box.top + view.clientHeight / 2);
+    };
+    await until(() => expect(middle()).toEqual([200, 30, 30, 255]));
+    await act(async () => {
+      view.scrollLeft = view.scrollWidth;
+      view.dispatchEvent(new Event("scroll"));
+    });
+    expect(middle()).toEqual([0, 0, 0, 0]);
+  });
+
+  it("draws the shapes over the part in view, following the scroll", async () => {
+    await cellPage();
+    await mount();
+    set({ mode: "search", drawTool: "rect", zoom: 3, regions: [{ id: "1-aaaaaa", kind: "rect", x: 450, y: 350, w: 40, h: 30 }] });
+    const el = await stage();
+    await until(() => expect(el.style.width).toBe("2400px"));
+    const view = get("viewer-scroll")!;
+    await act(async () => {
+      view.scrollLeft = 1200;
+      view.scrollTop = 900;
+      view.dispatchEvent(new Event("scroll"));
+    });
+    const shapes = [...el.querySelectorAll("canvas")].find((c) => c !== get("page-picture"))!;
+    const scale = Number(el.dataset.scale);
+    const stageBox = el.getBoundingClientRect();
+    const at = (x: number, y: number) => sample(shapes, stageBox.left + x * scale, stageBox.top + y * scale);
+    // The stroke along the rectangle's top edge, its faint fill inside, nothing outside.
+    expect(at(470, 350)[3]).toBeGreaterThan(200);
+    expect(at(470, 365)[3]).toBeGreaterThan(0);
+    expect(at(470, 365)[3]).toBeLessThan(60);
+    expect(at(430, 365)[3]).toBe(0);
+  });
+});
+
 describe("page turning", () => {
   it("turns with the keys and the pill, shows the toasts, and leaves keys alone while typing", async () => {
     const doc = await pdfPages(3);
@@ -445,7 +572,7 @@ describe("page turning", () => {
     act(() => s().setGlobalPageIndex(3));
     setPageItems([box("a", 10, 10)]);
     const renders: number[] = [];
-    await mount({ renderPage: (d, n, scale) => (renders.push(d === translated ? 100 + n : n), renderPdfPageToDataUrl(d, n, scale)) });
+    await mount({ renderPage: (d, n) => (renders.push(d === translated ? 100 + n : n), renderPagePicture(d, n)) });
     await stage();
     expect(root.querySelector('[data-item-id="a"]')).not.toBeNull();
     set({ pdfProcessMode: "text", translatedPdfDoc: translated });
@@ -484,7 +611,7 @@ describe("the bottom page field", () => {
     const translated = await pdfPages(3);
     await settle(() => s().handlePdfLoaded(source, "src.pdf"));
     const renders: number[] = [];
-    await mount({ renderPage: (d, n, scale) => (renders.push(d === translated ? 100 + n : n), renderPdfPageToDataUrl(d, n, scale)) });
+    await mount({ renderPage: (d, n) => (renders.push(d === translated ? 100 + n : n), renderPagePicture(d, n)) });
     await stage();
     await typeInPill(typed);
     expect(s().pages.findIndex((p) => p.id === s().currentPageId) + 1).toBe(page);
@@ -502,32 +629,37 @@ describe("page picture", () => {
   it("shows only the newest render, keeps the picture before it meanwhile and skips pages passed", async () => {
     const doc = await pdfPages(4);
     const held = new Map<number, () => void>();
-    const urls = new Map<number, string>();
+    const pictures = new Map<number, HTMLCanvasElement>();
+    const signals = new Map<number, AbortSignal>();
     const started: number[] = [];
-    const renderPage: RenderPage = async (d, n, scale) => {
+    const renderPage: RenderPage = async (d, n, signal) => {
       started.push(n);
-      const page = await renderPdfPageToDataUrl(d, n, scale);
-      urls.set(n, page.dataUrl);
+      signals.set(n, signal);
+      const page = await renderPagePicture(d, n);
+      pictures.set(n, page.canvas);
       if (n === 1) return page;
       return new Promise((resolve) => held.set(n, () => resolve(page)));
     };
     await settle(() => s().handlePdfLoaded(doc, "four.pdf"));
     await mount({ renderPage });
     await stage();
-    await until(() => expect(shownPicture()).toBe(urls.get(1)));
+    await until(() => expect(shownPicture()).toBe(serialOf(pictures.get(1))));
 
     for (const n of [2, 3, 4]) act(() => s().setGlobalPageIndex(n));
     await until(() => expect([...held.keys()]).toEqual([2]));
     // While page 2 renders, the picture of page 1 stays, with no badge; 3 and 4 wait, 4 replacing 3.
+    // Page 2's render is told it is no longer wanted.
     expect(get("render-badge")).toBeNull();
-    expect(shownPicture()).toBe(urls.get(1));
+    expect(shownPicture()).toBe(serialOf(pictures.get(1)));
+    expect(signals.get(2)!.aborted).toBe(true);
     // Page 2's render ends overtaken: dropped. Then page 4 renders and shows; 3 never renders.
     await act(async () => held.get(2)!());
     await until(() => expect([...held.keys()]).toEqual([2, 4]));
     await settle();
-    expect(shownPicture()).toBe(urls.get(1));
+    expect(shownPicture()).toBe(serialOf(pictures.get(1)));
+    expect(signals.get(4)!.aborted).toBe(false);
     await act(async () => held.get(4)!());
-    await until(() => expect(shownPicture()).toBe(urls.get(4)));
+    await until(() => expect(shownPicture()).toBe(serialOf(pictures.get(4))));
     expect(started).toEqual([1, 2, 4]);
   });
 

@@ -32,6 +32,7 @@ import {
 } from "./geometry";
 import { EmptyDropZone } from "./EmptyDropZone";
 import { PageNavigation } from "./PageNavigation";
+import { PagePicture } from "./PagePicture";
 import { ItemLayer as ItemBoxes } from "../boxes/ItemLayer";
 import { isTyping } from "../boxes/keyRules";
 import { deselectAll } from "../boxes/patchRules";
@@ -410,11 +411,13 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
               style={{ width: layout.width, height: layout.height, cursor: "crosshair" }}
               onMouseDown={onStageMouseDown}
             >
+              <PagePicture picture={s.live ? null : picture.picture} width={layout.width} height={layout.height} scroller={scroller} />
               <ViewerStage
                 width={layout.width}
                 height={layout.height}
                 scale={layout.scale}
-                picture={s.live ? null : picture.picture}
+                scroller={scroller}
+                stageBox={stageBox}
                 regions={s.regions}
                 draft={draft}
                 band={band}

@@ -1,9 +1,12 @@
-// The page drawn on one Konva stage with one layer, from bottom to top: the page picture, the marked
-// regions, the shape being drawn, the rubber band and the re-translation areas. Nothing on it takes
-// pointer events: the viewer follows the pointer itself.
-import { useEffect, useState } from "react";
-import { Ellipse, Image as KonvaImage, Layer, Line, Rect as KonvaRect, Stage } from "react-konva";
+// What is drawn over the page picture, on one Konva stage with one layer, from bottom to top: the
+// marked regions, the shape being drawn, the rubber band and the re-translation areas. Nothing on it
+// takes pointer events: the viewer follows the pointer itself. The stage covers only the part of the
+// page in view and follows the scroll, so a zoomed page costs no canvas larger than the area; with
+// nothing to draw there is no stage at all.
+import type { RefObject } from "react";
+import { Ellipse, Layer, Line, Rect as KonvaRect, Stage } from "react-konva";
 import type { DraftShape, MarkedRegion, Rect, RubberBand } from "./geometry";
+import { useVisiblePart } from "./useVisiblePart";
 
 const REGION_STROKE = "rgba(0,212,255,0.95)";
 const REGION_FILL = "rgba(0,212,255,0.08)";
@@ -19,32 +22,14 @@ export interface ViewerStageProps {
   width: number;
   height: number;
   scale: number;
-  /** Data URL of the page picture; not drawn when null or when it does not decode. */
-  picture: string | null;
   regions: readonly MarkedRegion[];
   draft: DraftShape | null;
   band: RubberBand | null;
   /** Drawn only in partial re-translation mode (the caller passes none otherwise). */
   areas: readonly Rect[];
-}
-
-/** The decoded picture, or null while it decodes or when it cannot be decoded. */
-function useDecodedPicture(src: string | null): HTMLImageElement | null {
-  const [decoded, setDecoded] = useState<{ src: string; image: HTMLImageElement } | null>(null);
-  useEffect(() => {
-    if (src === null) return;
-    let live = true;
-    const image = new window.Image();
-    image.onload = () => live && setDecoded({ src, image });
-    image.onerror = () => live && setDecoded(null);
-    image.src = src;
-    return () => {
-      live = false;
-    };
-  }, [src]);
-  // The picture before stays while the next one decodes.
-  if (src === null) return null;
-  return decoded?.image ?? null;
+  /** The viewer's scroll area and the stage's element, to find the part in view. */
+  scroller: RefObject<HTMLElement | null>;
+  stageBox: RefObject<HTMLElement | null>;
 }
 
 function Shape({ shape, scale, draft }: { shape: MarkedRegion | DraftShape; scale: number; draft: boolean }) {
@@ -77,12 +62,17 @@ function Shape({ shape, scale, draft }: { shape: MarkedRegion | DraftShape; scal
   return <KonvaRect x={x} y={y} width={w} height={h} {...paint} />;
 }
 
-export function ViewerStage({ width, height, scale, picture, regions, draft, band, areas }: ViewerStageProps) {
-  const image = useDecodedPicture(picture);
+export function ViewerStage(props: ViewerStageProps) {
+  const empty = props.regions.length === 0 && props.draft === null && props.band === null && props.areas.length === 0;
+  return empty ? null : <VisibleStage {...props} />;
+}
+
+function VisibleStage({ width, height, scale, regions, draft, band, areas, scroller, stageBox }: ViewerStageProps) {
+  const part = useVisiblePart(scroller, stageBox, width, height);
+  if (part === null) return null;
   return (
-    <Stage width={width} height={height} listening={false}>
-      <Layer listening={false}>
-        {image !== null && <KonvaImage image={image} x={0} y={0} width={width} height={height} listening={false} />}
+    <Stage width={part.w} height={part.h} listening={false} className="pointer-events-none absolute" style={{ left: part.x, top: part.y }}>
+      <Layer x={-part.x} y={-part.y} listening={false}>
         {regions.map((region) => (
           <Shape key={region.id} shape={region} scale={scale} draft={false} />
         ))}

@@ -3,14 +3,28 @@
 // Zooming never renders again: the picture is only scaled.
 import { useEffect, useRef, useState } from "react";
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import { renderPdfPageToDataUrl, type RenderedPdfPage } from "../pdf/pdfRender";
+import { PAGE_PICTURE_SCALE, renderPagePicture } from "../pdf/pdfRender";
 import { clampPage, type Size } from "./geometry";
 
-export const PDF_RENDER_SCALE = 2;
+export const PDF_RENDER_SCALE = PAGE_PICTURE_SCALE;
 
-export type RenderPage = (doc: PDFDocumentProxy, pageNum: number, scale: number) => Promise<RenderedPdfPage>;
+/** A rendered PDF page: its pixels at scale 2 and its size in points. */
+export interface RenderedPicture {
+  canvas: HTMLCanvasElement;
+  width: number;
+  height: number;
+}
 
-export interface PictureSource {
+/**
+ * Renders a PDF page at scale 2. `signal` aborts when the viewer no longer wants the page; the
+ * renderer may then stop early and reject.
+ */
+export type RenderPage = (doc: PDFDocumentProxy, pageNum: number, signal: AbortSignal) => Promise<RenderedPicture>;
+
+/** What the viewer draws: the data URL of an image page, or the rendered canvas of a PDF page. */
+export type PictureSource = string | HTMLCanvasElement;
+
+export interface PictureRequest {
   imageData: string | null;
   imageSize: Size;
   /** The PDF document to show, or null for an image page (or none). */
@@ -20,14 +34,13 @@ export interface PictureSource {
 }
 
 export interface PagePicture {
-  /** Data URL of the picture, or null. */
-  picture: string | null;
+  picture: PictureSource | null;
   pageSize: Size | null;
   rendering: boolean;
 }
 
 interface Rendered {
-  picture: string;
+  picture: HTMLCanvasElement;
   pageSize: Size;
 }
 
@@ -38,52 +51,89 @@ interface RenderRequest {
 }
 
 /**
+ * A page asked for while another renders or waits waits for the asking to pause: one and a half
+ * times the gap between the last two pages asked for, but no more than a third of the last render's
+ * time (a cheap render may as well start and be dropped) and never more than this.
+ */
+const MOST_QUIET_MS = 100;
+
+/**
  * One render runs at a time. A page asked for meanwhile waits for it, and a newer request replaces
  * a waiting one: pages passed while turning quickly are never drawn, so the page's thread is not
- * busy drawing pictures nobody will see. The result of a render that was overtaken is dropped.
+ * busy drawing pictures nobody will see. The running render is told it is no longer wanted, so it
+ * can stop early and the newest page need not wait for it to finish; a result that comes all the
+ * same is dropped. While pages are asked for in quick succession the waiting one starts only once
+ * the asking pauses: the PDF worker cannot drop a page's parse half way, so every page started and
+ * passed would hold up the one turned to last.
  */
-export function usePagePicture(source: PictureSource, render: RenderPage = renderPdfPageToDataUrl): PagePicture {
+export function usePagePicture(source: PictureRequest, render: RenderPage = renderPagePicture): PagePicture {
   const { imageData, imageSize, pdfDoc, pageNum } = source;
   const [rendered, setRendered] = useState<Rendered | null>(null);
   const [rendering, setRendering] = useState(false);
   const latest = useRef(0);
-  const running = useRef(false);
+  const running = useRef<AbortController | null>(null);
   const waiting = useRef<RenderRequest | null>(null);
+  const timing = useRef({ askedAt: -Infinity, quietAt: 0, renderMs: 0 });
+  const timer = useRef<ReturnType<typeof setTimeout>>(undefined);
   const renderRef = useRef(render);
   renderRef.current = render;
 
   useEffect(() => {
     const start = (request: RenderRequest) => {
-      running.current = true;
+      const controller = new AbortController();
+      running.current = controller;
+      const startedAt = performance.now();
       renderRef
-        .current(request.doc, request.pageNum, PDF_RENDER_SCALE)
+        .current(request.doc, request.pageNum, controller.signal)
         .then((page) => {
+          timing.current.renderMs = performance.now() - startedAt;
           if (request.ticket !== latest.current) return;
-          setRendered({ picture: page.dataUrl, pageSize: { w: page.width, h: page.height } });
+          setRendered({ picture: page.canvas, pageSize: { w: page.width, h: page.height } });
         })
         .catch((error: unknown) => {
           if (request.ticket === latest.current) console.error("[PDF render]", error);
         })
         .finally(() => {
-          running.current = false;
+          running.current = null;
           if (request.ticket === latest.current) setRendering(false);
-          const next = waiting.current;
-          waiting.current = null;
-          if (next !== null && next.ticket === latest.current) start(next);
+          startWaiting();
         });
+    };
+    // The waiting page starts once nothing runs and the asking has paused.
+    const startWaiting = () => {
+      clearTimeout(timer.current);
+      const next = waiting.current;
+      if (next === null || running.current !== null) return;
+      const rest = timing.current.quietAt - performance.now();
+      if (rest > 0) {
+        timer.current = setTimeout(startWaiting, rest);
+        return;
+      }
+      waiting.current = null;
+      if (next.ticket === latest.current) start(next);
     };
 
     const ticket = ++latest.current;
+    const busy = running.current !== null || waiting.current !== null;
     waiting.current = null;
+    clearTimeout(timer.current);
+    running.current?.abort();
     if (pdfDoc === null) {
       setRendered(null);
       setRendering(false);
       return;
     }
     setRendering(true);
+    const t = timing.current;
+    const now = performance.now();
+    t.quietAt = now + Math.min(MOST_QUIET_MS, 1.5 * (now - t.askedAt), t.renderMs / 3);
+    t.askedAt = now;
     const request = { doc: pdfDoc, pageNum: clampPage(pageNum, pdfDoc.numPages), ticket };
-    if (running.current) waiting.current = request;
-    else start(request);
+    if (!busy) start(request);
+    else {
+      waiting.current = request;
+      startWaiting();
+    }
   }, [pdfDoc, pageNum]);
 
   // Nothing started later applies once the viewer is gone.
@@ -91,6 +141,8 @@ export function usePagePicture(source: PictureSource, render: RenderPage = rende
     () => () => {
       latest.current += 1;
       waiting.current = null;
+      clearTimeout(timer.current);
+      running.current?.abort();
     },
     [],
   );

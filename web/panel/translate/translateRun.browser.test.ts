@@ -1,8 +1,11 @@
 // The translate runs as store actions, against a transport that answers when the test says so.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { PDFDocumentProxy } from "pdfjs-dist";
 import { setTransport, type Transport } from "../../shell/bridge";
 import { createAppStore, type AppStore } from "../../shell/store";
 import { dataUrlOf, decodedSize, pdfBytes, pngBytes } from "../../document/testing/fixtures";
+import { openPdfDocument } from "../../document/load/pdfDocument";
+import { releaseCanvas, renderPdfPageToCanvas } from "../../document/pdf/pdfRender";
 import type { PageItem } from "../../document/model/records";
 import { ScriptedTransport } from "./testing/scriptedTransport";
 
@@ -21,6 +24,7 @@ beforeEach(() => {
 afterEach(() => {
   setTransport(previous);
   localStorage.clear();
+  vi.restoreAllMocks();
 });
 
 function signedInStore(): AppStore {
@@ -320,6 +324,39 @@ describe("the batch", () => {
       "📄 [3/3] 페이지 3 번역 시작",
       "✅ 일괄 번역 완료 — 총 3장",
     ]);
+  });
+
+  it("renders each page once, in order, the next one while an answer is awaited, and sends each its own picture", async () => {
+    const store = signedInStore();
+    await addPdf(store, 3);
+    store.getState().setPdfProcessMode("image");
+    const doc = (store.getState().pages[0]!.source as { doc: PDFDocumentProxy }).doc;
+    // The pages the engine renders at the picture scale, in order.
+    const renders: number[] = [];
+    const proto = Object.getPrototypeOf(await doc.getPage(1)) as { render: (params: { viewport: { scale: number } }) => unknown };
+    const render = proto.render;
+    vi.spyOn(proto, "render").mockImplementation(function (this: { pageNumber: number }, params) {
+      if (params.viewport.scale === 2) renders.push(this.pageNumber);
+      return render.call(this, params);
+    });
+    const batch = store.getState().runMultiPageTranslate(1, 3);
+    const sent: string[] = [];
+    for (const p of [1, 2, 3]) {
+      const call = await transport.next();
+      sent.push(call.args.imageB64 as string);
+      if (p < 3) await expect.poll(() => renders, { timeout: 20_000 }).toContain(p + 1);
+      call.resolve(answer([patch(`page ${p}`)]));
+    }
+    await batch;
+    expect(renders).toEqual([1, 2, 3]);
+    // Each request carries its own page: the same pixels as a render of a second copy of the file.
+    const copy = await openPdfDocument(await pdfBytes(3, [300, 400]));
+    for (const p of [1, 2, 3]) {
+      const { canvas } = await renderPdfPageToCanvas(copy, p, 2);
+      expect(sent[p - 1], `page ${p}`).toBe(canvas.toDataURL("image/png").split(",")[1]);
+      releaseCanvas(canvas);
+    }
+    await copy.destroy();
   });
 
   it("asks with the estimate and runs nothing on no", async () => {

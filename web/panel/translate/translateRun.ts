@@ -8,6 +8,7 @@ import { errorText } from "../../shell/errorText";
 import { deriveDocumentView, pagesOfFile } from "../../document/model/documentOps";
 import type { DocPage } from "../../document/model/records";
 import { runPdfTextRoad } from "../../document/pdf/pdfTextRoad";
+import { renderPagePicture } from "../../document/pdf/pdfRender";
 import { toggleItemVisibility } from "../../document/boxes/listRules";
 import { batchEstimateMinutes, batchRange } from "./batchRules";
 import { itemsFromBoxes, itemsFromPatches, pageScale, type CloudPatch } from "./runItems";
@@ -165,8 +166,28 @@ export function createTranslateActions(set: SetState, get: () => AppState, env: 
 
   /** Shows page `pageNum` of a file; nothing when the file has no such page. */
   function showPageOfFile(fileId: string, pageNum: number) {
-    const page = get().pages.find((p) => p.fileId === fileId && p.pageNumInFile === pageNum);
+    const page = pageOfFile(fileId, pageNum);
     if (page) get().setCurrentPageId(page.id);
+  }
+
+  function pageOfFile(fileId: string, pageNum: number): DocPage | undefined {
+    return get().pages.find((p) => p.fileId === fileId && p.pageNumInFile === pageNum);
+  }
+
+  /**
+   * Renders the batch's next page, and its PNG, once the page under way is rendered: its picture
+   * is then ready when the batch turns to it, for the viewer and the run alike, and the render
+   * takes place while the page under way waits for its answer. A failure is left to that page's
+   * own run, which renders again and reports it.
+   */
+  async function renderAhead(current: DocPage | undefined, next: DocPage | undefined) {
+    if (current?.source.kind !== "pdf-page" || next?.source.kind !== "pdf-page" || get().pdfProcessMode === "text") return;
+    try {
+      await renderPagePicture(current.source.doc, current.source.pageNum);
+      (await renderPagePicture(next.source.doc, next.source.pageNum)).png();
+    } catch {
+      // The page's own run reports it.
+    }
   }
 
   function isCurrentPage(fileId: string, pageNum: number) {
@@ -191,7 +212,9 @@ export function createTranslateActions(set: SetState, get: () => AppState, env: 
         await pause(runPauses.imagePage);
       }
       log(texts().batchPage(k, range.total, p));
-      await get().runTranslate(true);
+      const run = get().runTranslate(true);
+      if (p < range.to) void renderAhead(pageOfFile(file.id, p), pageOfFile(file.id, p + 1));
+      await run;
       count += 1;
     }
     log(texts().batchEnd(count));

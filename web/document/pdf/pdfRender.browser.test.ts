@@ -1,0 +1,94 @@
+// The pictures of PDF pages at scale 2, shared by the viewer and the runs, in the real engine.
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import type { PDFDocumentProxy } from "pdfjs-dist";
+import { decodedSize, pdfBytes } from "../testing/fixtures";
+import { openPdfDocument } from "../load/pdfDocument";
+import { RenderAbandoned, renderPagePicture, renderPdfPageToDataUrl } from "./pdfRender";
+
+vi.setConfig({ testTimeout: 60_000 });
+
+let doc: PDFDocumentProxy;
+/** The page numbers that the engine renders at scale 2, in order, and their tasks. */
+let renders: number[];
+let tasks: { promise: Promise<void> }[];
+
+// The first PDF starts pdf.js's worker, which takes long on a busy machine.
+beforeAll(async () => {
+  const warm = await openPdfDocument(await pdfBytes(1));
+  await (await warm.getPage(1)).getOperatorList();
+  await warm.destroy();
+}, 180_000);
+
+async function open(pages: number) {
+  doc = await openPdfDocument(await pdfBytes(pages, [612, 792]));
+  const proto = Object.getPrototypeOf(await doc.getPage(1)) as { render: (params: { viewport: { scale: number } }) => unknown };
+  const render = proto.render;
+  renders = [];
+  tasks = [];
+  vi.spyOn(proto, "render").mockImplementation(function (this: { pageNumber: number }, params) {
+    const task = render.call(this, params) as { promise: Promise<void> };
+    if (params.viewport.scale === 2) {
+      renders.push(this.pageNumber);
+      tasks.push(task);
+    }
+    return task;
+  });
+}
+
+afterEach(async () => {
+  vi.restoreAllMocks();
+  await doc?.destroy();
+});
+
+/** How dark a canvas is: the share of its pixels that are not near white. */
+function ink(canvas: HTMLCanvasElement) {
+  const data = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
+  let dark = 0;
+  for (let i = 0; i < data.length; i += 4) if (data[i]! < 128) dark++;
+  return dark / (data.length / 4);
+}
+
+describe("a page's picture at scale 2", () => {
+  it("is rendered once for the viewer and a run asking together, and the run's PNG is that picture", async () => {
+    await open(2);
+    const viewer = renderPagePicture(doc, 1, new AbortController().signal);
+    const run = renderPdfPageToDataUrl(doc, 1, 2);
+    const [shown, sent] = await Promise.all([viewer, run]);
+    expect([shown.canvas.width, shown.canvas.height, shown.width, shown.height]).toEqual([1224, 1584, 612, 792]);
+    expect(ink(shown.canvas)).toBeGreaterThan(0.001);
+    expect(sent.dataUrl).toBe(shown.canvas.toDataURL("image/png"));
+    expect(await decodedSize(sent.dataUrl.split(",")[1]!)).toEqual({ width: 1224, height: 1584 });
+    // Asked again once done (a run of the page on display), it is not rendered again.
+    expect((await renderPdfPageToDataUrl(doc, 1, 2)).dataUrl).toBe(sent.dataUrl);
+    expect(renders).toEqual([1]);
+  });
+
+  it("stops when everyone who waits for it gives up, and goes on while someone still waits", async () => {
+    await open(3);
+    const alone = new AbortController();
+    const given = renderPagePicture(doc, 1, alone.signal);
+    await expect.poll(() => renders, { timeout: 20_000 }).toEqual([1]);
+    alone.abort();
+    await expect(given).rejects.toBeInstanceOf(RenderAbandoned);
+    await expect(tasks[0]!.promise).rejects.toThrow();
+    // Asked again, page 1 is rendered afresh: the abandoned render stopped and was not kept.
+    expect(ink((await renderPagePicture(doc, 1)).canvas)).toBeGreaterThan(0.001);
+    expect(renders).toEqual([1, 1]);
+
+    const viewer = new AbortController();
+    const shown = renderPagePicture(doc, 2, viewer.signal);
+    const run = renderPagePicture(doc, 2);
+    viewer.abort();
+    await expect(shown).rejects.toBeInstanceOf(RenderAbandoned);
+    expect(ink((await run).canvas)).toBeGreaterThan(0.001);
+    expect(renders.filter((n) => n === 2)).toEqual([2]);
+  });
+
+  it("keeps only the few newest pictures", async () => {
+    await open(6);
+    for (const n of [1, 2, 3, 4, 5, 6]) await renderPagePicture(doc, n);
+    await renderPagePicture(doc, 6);
+    await renderPagePicture(doc, 1);
+    expect(renders).toEqual([1, 2, 3, 4, 5, 6, 1]);
+  });
+});
