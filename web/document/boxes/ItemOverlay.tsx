@@ -11,6 +11,7 @@ import { dragPatch, type BoxRect, type DragKind, type HandleKind, type ItemPatch
 import { ItemToolbar } from "./ItemToolbar";
 import { HandleFrame } from "./HandleFrame";
 import { boxTexts } from "./texts";
+import { followPointer } from "../../shell/gesture";
 import "./boxes.css";
 
 export interface ItemOverlayProps {
@@ -28,8 +29,8 @@ export interface ItemOverlayProps {
   onElement(id: string, part: BoxPart, element: HTMLElement | null): void;
   onDelete(id: string): void;
   onSelect(id: string, additive: boolean): void;
-  /** Starts the viewer's additive selection band at a window position. */
-  onStartBand(clientX: number, clientY: number): void;
+  /** Starts the viewer's additive selection band at a window position, following the pointer on. */
+  onStartBand(clientX: number, clientY: number, pointerId: number): void;
   /** The work panel only extracts (no boxes made by the translation). */
   extractOnly: boolean;
   /** Exactly one box of the page is selected. */
@@ -147,52 +148,12 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
     onLost: (() => void) | null = null,
   ) {
     endPress.current?.();
-    try {
-      element.setPointerCapture(pointerId);
-    } catch {
-      // a pointer that is already gone is followed through the window alone
-    }
-    const move = (e: PointerEvent) => {
-      if (e.pointerId === pointerId) onMove(e);
-    };
-    const up = (e: PointerEvent) => {
-      if (e.pointerId !== pointerId) return;
-      stop();
-      onUp(e);
-    };
-    const cancel = (e: PointerEvent) => {
-      if (e.pointerId === pointerId) lost();
-    };
-    const key = (e: KeyboardEvent) => {
-      if (e.key !== "Escape" || onEscape === null) return;
-      e.preventDefault();
-      e.stopImmediatePropagation();
-      stop();
-      onEscape();
-    };
-    const lost = () => {
-      stop();
-      onLost?.();
-    };
-    const stop = () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-      window.removeEventListener("pointercancel", cancel);
-      window.removeEventListener("keydown", key, true);
-      window.removeEventListener("blur", lost);
-      try {
-        if (element.hasPointerCapture(pointerId)) element.releasePointerCapture(pointerId);
-      } catch {
-        // nothing to release
-      }
-      if (endPress.current === lost) endPress.current = null;
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
-    window.addEventListener("pointercancel", cancel);
-    window.addEventListener("keydown", key, true);
-    window.addEventListener("blur", lost);
-    endPress.current = lost;
+    endPress.current = followPointer(element, pointerId, {
+      move: onMove,
+      up: onUp,
+      escape: onEscape ?? undefined,
+      lost: onLost ?? undefined,
+    });
   }
 
   function press(e: ReactPointerEvent<Element>, kind: DragKind) {
@@ -204,6 +165,7 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
     const id = at.id;
     const pointerX = e.clientX;
     const pointerY = e.clientY;
+    const pointerId = e.pointerId;
 
     if (kind === "move" && e.shiftKey) {
       // No drag with Shift: travel makes an additive band from the press, a release without it a click.
@@ -216,7 +178,7 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
           if (Math.abs(m.clientX - pointerX) > BAND_TRAVEL || Math.abs(m.clientY - pointerY) > BAND_TRAVEL) {
             travelled = true;
             endPress.current?.();
-            onStartBand(pointerX, pointerY);
+            onStartBand(pointerX, pointerY, pointerId);
           }
         },
         () => {

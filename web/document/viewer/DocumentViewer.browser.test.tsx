@@ -135,6 +135,7 @@ describe("shapes in search mode", () => {
       expect(regions).toHaveLength(1);
       expect(regions[0]).toMatchObject(stored);
       expect(regions[0]!.id).toMatch(/^\d+-[0-9a-z]{6}$/);
+      expect(regions[0]!.id.startsWith(`${clock}-`)).toBe(true); // the store's clock
     }
     // The tool stays, so more shapes can follow.
     expect(s().drawTool).toBe(tool);
@@ -190,6 +191,7 @@ describe("rubber bands", () => {
     const made = items()[1]!;
     expect(made).toMatchObject({ x: 100, y: 100, w, h, text: "", original: "", visible: true, fontSize, selected: true });
     expect(made.id).toMatch(/^\d+-tool-[0-9a-z]{4}$/);
+    expect(made.id.startsWith(`${clock}-tool-`)).toBe(true); // the store's clock
     // The click that ends the drag does not deselect the new box.
     expect(items().map((i) => i.selected)).toEqual([false, true]);
   });

@@ -9,23 +9,18 @@ import type { PageItem } from "../model/records";
 import {
   clampPage,
   translatedPageNumber,
-  finishShape,
   isClickBand,
   MIN_AREA,
   moveShape,
   normalizeRect,
   pageOfField,
-  regionId,
   selectByBand,
   stageLayout,
   startShape,
-  toolBoxFromBand,
   travelledFrom,
   turnPage,
   wheelZoom,
-  withNewToolBox,
   type DraftShape,
-  type MarkedRegion,
   type Rect,
   type RubberBand,
   type Size,
@@ -56,7 +51,6 @@ function viewerActions(store: AppStore) {
   const state = () => store.getState();
   return {
     setItems: (update: (items: PageItem[]) => PageItem[]) => state().setItems(update),
-    addRegion: (region: MarkedRegion) => state().setRegions((regions) => [...regions, region]),
   };
 }
 
@@ -251,8 +245,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     }
     if (g.kind === "shape") {
       setDraft(null);
-      const region = finishShape(g.shape, regionId(Date.now()));
-      if (region !== null) actions.addRegion(region);
+      store.getState().addShape(g.shape);
       return;
     }
     setBand(null);
@@ -261,12 +254,8 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     if (g.band.mode === "area") {
       if (rect.w >= MIN_AREA && rect.h >= MIN_AREA) state.addRetranslateArea(rect);
     } else if (g.band.mode === "rect") {
-      const box = toolBoxFromBand(rect, Date.now());
-      if (box !== null) {
-        actions.setItems((items) => withNewToolBox(items, box));
-        setEditingId(box.id);
-      }
-      state.setExtractToolMode("none");
+      const made = state.addToolBox(rect);
+      if (made !== null) setEditingId(made);
     } else if (isClickBand(rect)) {
       actions.setItems(deselectAll);
     } else {

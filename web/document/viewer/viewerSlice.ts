@@ -1,7 +1,7 @@
 // Root state of the viewer: the zoom on top of the fit, the stored switches of the thumbnail strip
 // and the shape toolbar, and the box tool.
 import type { SliceCreator } from "../../shell/store";
-import { clampZoom } from "./geometry";
+import { clampZoom, toolBoxFromBand, withNewToolBox, type Rect } from "./geometry";
 import { pageStorage, readStored, writeStored, type KeyValueStorage } from "../../shell/pageStorage";
 
 export const SHOW_SIDEBAR_KEY = "qorvel_show_sidebar";
@@ -30,9 +30,14 @@ export interface ViewerSlice {
   toggleSidebar(): void;
   setShowShapeToolbar(on: boolean): void;
   setExtractToolMode(mode: ExtractToolMode): void;
+  /**
+   * Ends a band of the box tool: a box made from it (none when it is too small) becomes the only
+   * selected one, and the tool switches off. Gives the new box's id, or null.
+   */
+  addToolBox(band: Rect): string | null;
 }
 
-export const createViewerSlice: SliceCreator<ViewerSlice> = (set, get) => ({
+export const createViewerSlice: SliceCreator<ViewerSlice> = (set, get, env) => ({
   zoom: 1,
   showSidebar: readFlag(SHOW_SIDEBAR_KEY),
   showShapeToolbar: readFlag(SHOW_SHAPE_TOOLBAR_KEY),
@@ -51,4 +56,10 @@ export const createViewerSlice: SliceCreator<ViewerSlice> = (set, get) => ({
     storeFlag(SHOW_SHAPE_TOOLBAR_KEY, showShapeToolbar);
   },
   setExtractToolMode: (extractToolMode) => set({ extractToolMode }),
+  addToolBox: (band) => {
+    const box = toolBoxFromBand(band, env.now());
+    if (box !== null) get().setItems((items) => withNewToolBox(items, box));
+    get().setExtractToolMode("none");
+    return box?.id ?? null;
+  },
 });
