@@ -58,8 +58,8 @@ var c = document.createElement('canvas'); c.width = img.naturalWidth; c.height =
 var g = c.getContext('2d'); g.drawImage(img, 0, 0);
 var d = g.getImageData(0, 0, c.width, c.height).data, dark = 0;
 for (var i = 0; i < d.length; i += 4) if (d[i] < 128) dark++;
-done([img.src.slice(0, 23), c.width, c.height, dark]);""")
-check("a thumbnail is a JPEG at scale 0.2 with the page's text drawn", ink[:3] == ["data:image/jpeg;base64,", 119, 168] and ink[3] > 50, ink)
+done([img.src.slice(0, img.src.indexOf(',') + 1), c.width, c.height, dark]);""")
+check("a thumbnail is a PNG at scale 0.2 with the page's text drawn", ink[:3] == ["data:image/png;base64,", 119, 168] and ink[3] > 50, ink)
 shot("document-pdf")
 
 # A zip of images: the confirmation dialog, then the grid.

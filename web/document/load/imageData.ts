@@ -23,6 +23,37 @@ export function readAsDataUrl(blob: Blob): Promise<string> {
   });
 }
 
+interface Base64Bytes {
+  toBase64?: () => string;
+}
+
+/**
+ * Bytes as a data URL of the given type, the same text that reading them as a blob of that type
+ * gives. The engine's own Base64 encoder, where it has one, does this in a fraction of the time a
+ * blob read takes and without handing the bytes to another process and back.
+ */
+export function dataUrlOfBytes(bytes: Uint8Array, type: string): Promise<string> {
+  const encode = (bytes as Base64Bytes).toBase64;
+  if (typeof encode === "function") return Promise.resolve(`data:${type};base64,${encode.call(bytes)}`);
+  return readAsDataUrl(new Blob([bytes as Uint8Array<ArrayBuffer>], { type }));
+}
+
+interface Base64Decoder {
+  fromBase64?: (text: string) => Uint8Array;
+}
+
+/** The bytes of a Base64 data URL, as a blob of the type it names. */
+export async function blobOfDataUrl(dataUrl: string): Promise<Blob> {
+  const comma = dataUrl.indexOf(",");
+  const head = dataUrl.slice(0, Math.max(0, comma));
+  const type = head.slice(5).split(";")[0] ?? "";
+  const decode = (Uint8Array as unknown as Base64Decoder).fromBase64;
+  if (typeof decode === "function" && head.endsWith(";base64")) {
+    return new Blob([decode(dataUrl.slice(comma + 1)) as Uint8Array<ArrayBuffer>], { type });
+  }
+  return (await fetch(dataUrl)).blob();
+}
+
 const IMAGE_TYPES: Record<string, string> = {
   jpg: "image/jpeg",
   jpeg: "image/jpeg",

@@ -2,7 +2,8 @@
 // error notice at the end. Members of one load are handled strictly one after another.
 import type { TxFunction } from "../../shell/i18n";
 import { kindOfFile, uploadRefusal, type UploadRefusal } from "./fileKind";
-import { imageTypeOf, readAsDataUrl } from "./imageData";
+import type { GroupEntry, GroupPicture } from "./imageGroup";
+import { dataUrlOfBytes, imageTypeOf, readAsDataUrl } from "./imageData";
 import { fileErrorNotice, uploadTexts } from "./texts";
 import { readZipEntries, type ZipEntry } from "./zipEntries";
 
@@ -20,14 +21,19 @@ export interface LoadFilesDeps {
     extra?: { title?: string },
   ): Promise<string | null>;
   ingestImageDataUrl(dataUrl: string, fileName: string): Promise<Ingested | null>;
+  /** Reads each entry when its turn comes; see the slice's operation. */
   ingestImagesAsGroup(
-    entries: readonly { dataUrl: string; name: string }[],
-    groupName: string,
-  ): Promise<(Ingested & { failedNames: string[] }) | null>;
+    entries: readonly GroupEntry[],
+    groupName: string | ((readable: number) => string),
+    onFirstPage?: (pageId: string) => void,
+  ): Promise<(Ingested & { failedNames: string[]; unreadableNames: string[] }) | null>;
   ingestPdfBuffer(bytes: Uint8Array, fileName: string): Promise<Ingested | null>;
   /** Switches the viewer to the page grid (after a zip is accepted). */
   showGrid(): void;
-  /** Makes the first page added current; called once, before the error notice. */
+  /**
+   * Makes the first page added current: as soon as a long group has its first page in, and once
+   * more when all members are in, before the error notice.
+   */
   showFirstPage(pageId: string): void;
 }
 
@@ -57,23 +63,25 @@ export async function loadFiles(files: readonly File[], deps: LoadFilesDeps): Pr
   const added = (result: Ingested | null) => {
     if (firstPageId === null && result && result.firstPageId !== "") firstPageId = result.firstPageId;
   };
+  // A group's first page, shown while the rest of it loads, when nothing was added before it.
+  const showEarly = (pageId: string) => {
+    if (firstPageId === null) deps.showFirstPage(pageId);
+  };
 
   const images = files.filter((_, i) => kinds[i] === "image");
   if (images.length >= 2) {
-    const readable: { dataUrl: string; name: string }[] = [];
-    for (const image of images) {
-      try {
-        readable.push({ dataUrl: await readAsDataUrl(image), name: image.name });
-      } catch {
-        errors.push(image.name);
-      }
-    }
-    if (readable.length > 0) {
-      const group = await deps.ingestImagesAsGroup(readable, uploadTexts.imageGroupName(tx, readable.length));
-      if (group) {
-        errors.push(...group.failedNames);
-        added(group);
-      }
+    const entries = images.map((image) => ({
+      name: image.name,
+      picture: async () => ({ dataUrl: await readAsDataUrl(image), blob: image }),
+    }));
+    const group = await deps.ingestImagesAsGroup(
+      entries,
+      (readable) => uploadTexts.imageGroupName(tx, readable),
+      showEarly,
+    );
+    if (group) {
+      errors.push(...group.unreadableNames, ...group.failedNames);
+      added(group);
     }
   }
 
@@ -100,7 +108,7 @@ export async function loadFiles(files: readonly File[], deps: LoadFilesDeps): Pr
       if (result) added(result);
       else errors.push(file.name);
     } else if (kind === "zip") {
-      await loadZip(file, deps, errors, added);
+      await loadZip(file, deps, errors, added, showEarly);
     } else {
       errors.push(file.name);
     }
@@ -124,11 +132,12 @@ async function loadZip(
   deps: LoadFilesDeps,
   errors: string[],
   added: (result: Ingested | null) => void,
+  showEarly: (pageId: string) => void,
 ): Promise<void> {
   const { tx } = deps;
   const zip = file.name;
   try {
-    const contents = await readZipEntries(await bytesOf(file), zip);
+    const contents = await readZipEntries(file, zip);
     errors.push(...contents.errors);
     const pdfs = contents.entries.filter((entry) => entry.kind === "pdf");
     const images = contents.entries.filter((entry) => entry.kind === "image");
@@ -168,7 +177,12 @@ async function loadZip(
 
     if (isPdf) {
       for (const entry of kept) {
-        const result = await deps.ingestPdfBuffer(entry.bytes, `${zip}/${entry.name}`);
+        let result: Ingested | null = null;
+        try {
+          result = await deps.ingestPdfBuffer(await entry.read(), `${zip}/${entry.name}`);
+        } catch {
+          result = null;
+        }
         if (result) added(result);
         else errors.push(`${zip}/${entry.name}`);
       }
@@ -184,20 +198,15 @@ async function loadZip(
       if (result) added(result);
       else errors.push(name);
     } else {
-      const readable: { dataUrl: string; name: string }[] = [];
-      for (const entry of kept) {
-        try {
-          readable.push({ dataUrl: await entryDataUrl(entry), name: `${zip}/${entry.name}` });
-        } catch {
-          errors.push(`${zip}/${entry.name}`);
-        }
-      }
-      if (readable.length > 0) {
-        const group = await deps.ingestImagesAsGroup(readable, uploadTexts.zipImageGroupName(tx, zip, readable.length));
-        if (group) {
-          errors.push(...group.failedNames);
-          added(group);
-        }
+      const entries = kept.map((entry) => ({ name: `${zip}/${entry.name}`, picture: () => entryPicture(entry) }));
+      const group = await deps.ingestImagesAsGroup(
+        entries,
+        (readable) => uploadTexts.zipImageGroupName(tx, zip, readable),
+        showEarly,
+      );
+      if (group) {
+        errors.push(...group.unreadableNames, ...group.failedNames);
+        added(group);
       }
     }
   } catch (error) {
@@ -206,6 +215,12 @@ async function loadZip(
   }
 }
 
-function entryDataUrl(entry: ZipEntry): Promise<string> {
-  return readAsDataUrl(new Blob([entry.bytes as Uint8Array<ArrayBuffer>], { type: imageTypeOf(entry.name) }));
+async function entryDataUrl(entry: ZipEntry): Promise<string> {
+  return dataUrlOfBytes(await entry.read(), imageTypeOf(entry.name));
+}
+
+async function entryPicture(entry: ZipEntry): Promise<GroupPicture> {
+  const type = imageTypeOf(entry.name);
+  const { bytes, blob } = await entry.readWithBlob(type);
+  return { dataUrl: await dataUrlOfBytes(bytes, type), blob };
 }

@@ -98,6 +98,57 @@ describe("loading a zip of images", () => {
   });
 });
 
+describe("loading a long zip of images", () => {
+  async function comic(pages: number) {
+    const entries: Record<string, Uint8Array> = {};
+    for (let i = 1; i <= pages; i++) entries[`book/p${i}.png`] = await pngBytes(10 + (i % 7), 20);
+    return fileOf(zipSync(entries, { level: 0 }), "book.zip", "application/zip");
+  }
+
+  it("shows its first page and adds the others in batches while the rest still loads", async () => {
+    answerDialogs(store, [true]);
+    const counts: number[] = [];
+    let currentWhileLoading: string | null = null;
+    store.subscribe((state, before) => {
+      if (state.pages.length !== before.pages.length) counts.push(state.pages.length);
+      if (currentWhileLoading === null && state.pages.length > 0 && state.pages.length < 40) currentWhileLoading = state.currentPageId;
+    });
+    await s().handleFilesLoaded([await comic(40)]);
+    expect(counts[0]).toBeLessThan(40);
+    expect(counts[counts.length - 1]).toBe(40);
+    expect(currentWhileLoading).toBe(s().pages[0]!.id);
+    expect(summary()).toEqual([
+      { name: "book.zip (40장)", pages: Array.from({ length: 40 }, (_, i) => [i + 1, 10 + ((i + 1) % 7), 20]) },
+    ]);
+  });
+
+  it("stops adding pages once its file is deleted, or the document cleared, meanwhile", async () => {
+    for (const remove of [(fileId: string) => s().handleDeleteFiles([fileId]), () => s().handleClear()]) {
+      store = createAppStore();
+      answerDialogs(store, [true]);
+      let removed = false;
+      store.subscribe((state) => {
+        if (!removed && state.uploadedFiles.length > 0) {
+          removed = true;
+          queueMicrotask(() => remove(state.uploadedFiles[0]!.id));
+        }
+      });
+      await s().handleFilesLoaded([await comic(30)]);
+      expect(removed).toBe(true);
+      expect([s().uploadedFiles, s().pages, s().currentPageId]).toEqual([[], [], null]);
+    }
+  });
+
+  it("names the group after the entries it could read and lists the one it could not", async () => {
+    const { seen } = answerDialogs(store, [true]);
+    const zip = zipSync({ "a.png": await pngBytes(3, 3), "b.png": await pngBytes(4, 4), "c.png": await pngBytes(5, 5) }, { level: 0 });
+    new DataView(zip.buffer, zip.byteOffset).setUint32(0, 0x12345678, true); // a.png's local header is gone
+    await s().handleFilesLoaded([fileOf(zip, "hurt.zip")]);
+    expect(summary()).toEqual([{ name: "hurt.zip (2장)", pages: [[1, 4, 4], [2, 5, 5]] }]);
+    expect(seen[1]!.message.split("\n").slice(1)).toEqual(["• hurt.zip/a.png"]);
+  });
+});
+
 describe("the current page as an image payload", () => {
   it("renders a PDF page at scale 2 as PNG", async () => {
     const doc = await openPdfDocument(await pdfBytes(2, [595, 842]));

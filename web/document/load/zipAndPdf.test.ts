@@ -11,6 +11,7 @@ async function makePdf(pages: number, size: [number, number] = [595, 842]): Prom
 }
 
 const png = (tag: string) => strToU8(`png-bytes-${tag}`);
+const archive = (bytes: Uint8Array) => new Blob([bytes as Uint8Array<ArrayBuffer>]);
 
 describe("zip entries", () => {
   it("keeps only the name after the last slash, and sorts names naturally", async () => {
@@ -21,20 +22,20 @@ describe("zip entries", () => {
       "book/": new Uint8Array(0),
       "cover.JPG": png("c"),
     });
-    const { entries, errors } = await readZipEntries(zip, "comic.zip");
+    const { entries, errors } = await readZipEntries(archive(zip), "comic.zip");
     expect(entries.map((e) => [e.name, e.kind])).toEqual([
       ["cover.JPG", "image"],
       ["P1.png", "image"],
       ["p2.png", "image"],
       ["p10.png", "image"],
     ]);
-    expect(new TextDecoder().decode(entries[2]!.bytes)).toBe("png-bytes-2");
+    expect(new TextDecoder().decode(await entries[2]!.read())).toBe("png-bytes-2");
     expect(errors).toEqual([]);
   });
 
   it("lists entries of other kinds under the archive's name and does not inflate them", async () => {
     const zip = zipSync({ "a/readme.txt": strToU8("hi"), "b.pdf": strToU8("%PDF"), "noext": strToU8("x") });
-    const { entries, errors } = await readZipEntries(zip, "mix.zip");
+    const { entries, errors } = await readZipEntries(archive(zip), "mix.zip");
     expect(entries.map((e) => e.name)).toEqual(["b.pdf"]);
     expect(entries[0]!.kind).toBe("pdf");
     expect(errors).toEqual(["mix.zip/readme.txt", "mix.zip/noext"]);
@@ -43,7 +44,7 @@ describe("zip entries", () => {
   it("refuses entries whose declared size is over the limits", async () => {
     const zeros = new Uint8Array(4000);
     const zip = zipSync({ "1.png": zeros, "2.png": zeros, "3.png": new Uint8Array(9000) }, { level: 9 });
-    const { entries, errors } = await readZipEntries(zip, "bomb.zip", { entryBytes: 5000, totalBytes: 6000 });
+    const { entries, errors } = await readZipEntries(archive(zip), "bomb.zip", { entryBytes: 5000, totalBytes: 6000 });
     expect(entries.map((e) => e.name)).toEqual(["1.png"]);
     expect(errors).toEqual(["bomb.zip/2.png", "bomb.zip/3.png"]);
   });
@@ -54,13 +55,33 @@ describe("zip entries", () => {
     let central = -1;
     for (let i = zip.length - 22; i >= 0; i--) if (view.getUint32(i, true) === 0x02014b50) central = i;
     view.setUint32(central + 24, 100, true); // the central directory now claims 100 bytes
-    const { entries } = await readZipEntries(zip, "liar.zip", { entryBytes: 1000, totalBytes: 1000 });
-    expect(entries[0]!.bytes.length).toBe(100);
+    const { entries } = await readZipEntries(archive(zip), "liar.zip", { entryBytes: 1000, totalBytes: 1000 });
+    expect((await entries[0]!.read()).length).toBe(100);
+  });
+
+  it("reads stored and deflated entries alike, each as often as asked", async () => {
+    const big = Uint8Array.from({ length: 50_000 }, (_, i) => (i * 7) % 251);
+    const zip = zipSync({ "a.png": [big, { level: 0 }], "b.png": [big, { level: 9 }], "모음/c.png": png("c") });
+    const { entries } = await readZipEntries(archive(zip), "two.zip");
+    expect(entries.map((e) => e.name)).toEqual(["a.png", "b.png", "c.png"]);
+    expect(await entries[0]!.read()).toEqual(big);
+    expect(await entries[1]!.read()).toEqual(big);
+    expect(await entries[1]!.read()).toEqual(big);
+  });
+
+  it("lists an archive whose entry is damaged, and fails only that entry's read", async () => {
+    const zip = zipSync({ "a.png": new Uint8Array(5000).fill(1), "b.png": png("b") }, { level: 9 });
+    const view = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
+    view.setUint32(0, 0x12345678, true); // a.png's local header is gone
+    const { entries } = await readZipEntries(archive(zip), "hurt.zip");
+    expect(entries.map((e) => e.name)).toEqual(["a.png", "b.png"]);
+    await expect(entries[0]!.read()).rejects.toThrow();
+    expect(new TextDecoder().decode(await entries[1]!.read())).toBe("png-bytes-b");
   });
 
   it("rejects what is not an archive", async () => {
-    await expect(readZipEntries(strToU8("not a zip at all"), "x.zip")).rejects.toThrow();
-    await expect(readZipEntries(new Uint8Array(0), "empty.zip")).rejects.toThrow();
+    await expect(readZipEntries(archive(strToU8("not a zip at all")), "x.zip")).rejects.toThrow();
+    await expect(readZipEntries(archive(new Uint8Array(0)), "empty.zip")).rejects.toThrow();
   });
 });
 
@@ -86,9 +107,9 @@ describe("opening PDFs", () => {
 
   it("opens a PDF that sits in a zip", async () => {
     const zip = zipSync({ "docs/b.pdf": await makePdf(2), "docs/a.pdf": await makePdf(1) });
-    const { entries } = await readZipEntries(zip, "docs.zip");
+    const { entries } = await readZipEntries(archive(zip), "docs.zip");
     expect(entries.map((e) => e.name)).toEqual(["a.pdf", "b.pdf"]);
-    const docs = await Promise.all(entries.map((e) => openPdfDocument(e.bytes)));
+    const docs = await Promise.all(entries.map(async (e) => openPdfDocument(await e.read())));
     expect(docs.map((d) => d.numPages)).toEqual([1, 2]);
   });
 });

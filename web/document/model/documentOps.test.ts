@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
+  appendPagesToFile,
   deleteFiles,
   deletePage,
   deriveDocumentView,
@@ -205,5 +206,25 @@ describe("newId", () => {
     const counters = made.map((id) => Number(id.split("-")[2]));
     expect(counters).toEqual(counters.map((_, i) => Number(n) + i));
     expect(newId().startsWith("id-")).toBe(true);
+  });
+});
+
+describe("adding pages to a file that is loading", () => {
+  it("numbers them on from the file's count, also after one of its pages was deleted", () => {
+    const d = doc();
+    const afterDelete = deletePage(d, "a2")!;
+    const { pageNumInFile: _, ...rest } = page("a9", "A", 0);
+    const next = appendPagesToFile(afterDelete, "A", [rest, { ...rest, id: "a10" }])!;
+    expect(next.pages.slice(-2).map((p) => [p.id, p.fileId, p.pageNumInFile])).toEqual([
+      ["a9", "A", 3],
+      ["a10", "A", 4],
+    ]);
+    expect(next.uploadedFiles.map((f) => [f.id, f.pageCount])).toEqual([["A", 4], ["B", 1], ["C", 2]]);
+  });
+
+  it("adds nothing once the file is gone", () => {
+    const { pageNumInFile: _, ...rest } = page("z1", "Z", 0);
+    expect(appendPagesToFile(doc(), "Z", [rest])).toBeNull();
+    expect(appendPagesToFile({ uploadedFiles: [], pages: [] }, "A", [rest])).toBeNull();
   });
 });

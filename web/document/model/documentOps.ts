@@ -182,6 +182,24 @@ export function appendFile(
   return { uploadedFiles: [...doc.uploadedFiles, file], pages: [...doc.pages, ...pages] };
 }
 
+/**
+ * The document with more pages of a file already in it added at the end, numbered on from the
+ * file's page count; null when the file is gone (deleted, or the document cleared, meanwhile).
+ */
+export function appendPagesToFile(
+  doc: Pick<DocumentCore, "uploadedFiles" | "pages">,
+  fileId: string,
+  pages: readonly Omit<DocPage, "pageNumInFile">[],
+): { uploadedFiles: UploadedFile[]; pages: DocPage[] } | null {
+  const file = doc.uploadedFiles.find((f) => f.id === fileId);
+  if (!file) return null;
+  const numbered = pages.map((page, i) => ({ ...page, pageNumInFile: file.pageCount + i + 1 }));
+  return {
+    uploadedFiles: doc.uploadedFiles.map((f) => (f === file ? { ...f, pageCount: f.pageCount + pages.length } : f)),
+    pages: [...doc.pages, ...numbered],
+  };
+}
+
 /** The open PDF documents that no page of `after` uses any more. */
 export function orphanedPdfDocs(
   before: readonly DocPage[],

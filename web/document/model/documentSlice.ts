@@ -8,6 +8,7 @@ import { localize, type TxFunction } from "../../shell/i18n";
 import type { ChoiceOption, TranslateSetup } from "../../shell/dialogs/dialogSlice";
 import {
   appendFile,
+  appendPagesToFile,
   deleteFiles,
   deletePage,
   deriveDocumentView,
@@ -26,6 +27,9 @@ import { renderPdfPageToDataUrl } from "../pdf/pdfRender";
 import { base64OfDataUrl, decodeImageSize } from "../load/imageData";
 import { loadFiles } from "../load/loadFiles";
 import { readPdfMode, storePdfMode, type PdfProcessMode } from "../pdf/pdfMode";
+import { loadImageGroup, type DecodedImage, type GroupEntry } from "../load/imageGroup";
+import { decodePicture, rememberThumbnail } from "../pages/imageThumbnail";
+import { PICTURE_WORKERS } from "../load/pictureDecoder";
 
 export type { ChoiceOption, TranslateSetup } from "../../shell/dialogs/dialogSlice";
 
@@ -57,10 +61,16 @@ export interface DocumentSlice extends DocumentCore {
   handlePdfLoaded(doc: PDFDocumentProxy, name?: string, bytes?: Uint8Array): void;
   handleFilesLoaded(files: readonly File[]): Promise<void>;
   ingestImageDataUrl(dataUrl: string, fileName: string): Promise<IngestResult | null>;
+  /**
+   * The group's pages come in batches while the later images still load; `groupName` may name
+   * the group after the number of its readable entries. `onFirstPage` hears of the first page
+   * as soon as it is in.
+   */
   ingestImagesAsGroup(
-    entries: readonly { dataUrl: string; name: string }[],
-    groupName: string,
-  ): Promise<(IngestResult & { failedNames: string[] }) | null>;
+    entries: readonly GroupEntry[],
+    groupName: string | ((readable: number) => string),
+    onFirstPage?: (pageId: string) => void,
+  ): Promise<(IngestResult & { failedNames: string[]; unreadableNames: string[] }) | null>;
   ingestPdfBuffer(bytes: Uint8Array, fileName: string): Promise<IngestResult | null>;
 
   handleReorderFiles(draggedId: string, targetId: string): void;
@@ -85,6 +95,14 @@ export interface DocumentSlice extends DocumentCore {
 
   getCurrentPageBase64(): Promise<string>;
 }
+
+/** Images of a group read and decoded at once while it loads: one more than decode side by side. */
+const GROUP_DECODES = PICTURE_WORKERS + 1;
+/**
+ * How long the group's pages gather before they are added together (the first come at once):
+ * longer as the document grows, since every addition draws the views of all its pages again.
+ */
+const groupBatchMs = (taken: number) => Math.min(1000, 200 + 2 * taken);
 
 function releasePdfDocs(docs: readonly PDFDocumentProxy[]) {
   for (const doc of docs) doc.destroy().catch(() => {});
@@ -230,30 +248,45 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
       return { fileId: file.id, firstPageId: page.id };
     },
 
-    ingestImagesAsGroup: async (entries, groupName) => {
+    ingestImagesAsGroup: async (entries, groupName, onFirstPage) => {
       if (entries.length === 0) return null;
       const fileId = newId("file");
-      const decoded = await Promise.allSettled(entries.map((entry) => decodeImageSize(entry.dataUrl)));
-      const failedNames: string[] = [];
-      const pages: DocPage[] = [];
-      decoded.forEach((result, i) => {
-        const entry = entries[i]!;
-        if (result.status === "rejected") {
-          failedNames.push(entry.name);
-          return;
-        }
-        pages.push({
-          id: newId("page"),
-          fileId,
-          pageNumInFile: pages.length + 1,
-          source: { kind: "image", dataUrl: entry.dataUrl },
-          width: result.value.width,
-          height: result.value.height,
-        });
+      const nameFor = typeof groupName === "string" ? () => groupName : groupName;
+      let firstPageId = "";
+      const pageOf = (image: DecodedImage) => {
+        const source = { kind: "image" as const, dataUrl: image.dataUrl };
+        if (image.thumbnail !== undefined) rememberThumbnail(source, image.thumbnail);
+        return { id: newId("page"), fileId, source, width: image.width, height: image.height };
+      };
+      const outcome = await loadImageGroup(entries, {
+        decode: decodePicture,
+        concurrency: GROUP_DECODES,
+        batchMs: groupBatchMs,
+        now: () => performance.now(),
+        take: (batch) => {
+          if (firstPageId === "") {
+            const pages = batch.map((image, i) => ({ ...pageOf(image), pageNumInFile: i + 1 }));
+            append({ id: fileId, name: nameFor(entries.length), type: "image", pageCount: pages.length }, pages);
+            firstPageId = pages[0]!.id;
+            onFirstPage?.(firstPageId);
+            return true;
+          }
+          const next = appendPagesToFile(get(), fileId, batch.map(pageOf));
+          if (next === null) return false;
+          set(next);
+          return true;
+        },
       });
-      if (pages.length === 0) return { fileId: "", firstPageId: "", failedNames };
-      append({ id: fileId, name: groupName, type: "image", pageCount: pages.length }, pages);
-      return { fileId, firstPageId: pages[0]!.id, failedNames };
+      const failedNames = outcome.failed;
+      const unreadableNames = outcome.unreadable;
+      if (firstPageId === "") return { fileId: "", firstPageId: "", failedNames, unreadableNames };
+      // Named at first after all its entries; an entry that could not be read does not count.
+      const readable = entries.length - unreadableNames.length;
+      if (!outcome.stopped && readable !== entries.length) {
+        const name = nameFor(readable);
+        set({ uploadedFiles: get().uploadedFiles.map((f) => (f.id === fileId ? { ...f, name } : f)) });
+      }
+      return { fileId, firstPageId, failedNames, unreadableNames };
     },
 
     ingestPdfBuffer: async (bytes, fileName) => {

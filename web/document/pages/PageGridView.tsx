@@ -1,9 +1,10 @@
-import { useMemo } from "react";
+import { memo, useCallback, useLayoutEffect, useMemo, useRef } from "react";
 import { LayoutGrid, X } from "lucide-react";
 import { useTx } from "../../shell/I18nContext";
 import type { DocPage, UploadedFile } from "../model/records";
 import { groupRuns } from "../model/documentOps";
-import { useThumbnails } from "./useThumbnails";
+import type { PictureCache } from "./thumbnailCache";
+import { useThumbnailPicture, useThumbnails } from "./useThumbnails";
 
 export interface PageGridViewProps {
   pages: DocPage[];
@@ -15,13 +16,21 @@ export interface PageGridViewProps {
   onDeletePage: (pageId: string) => void;
 }
 
-const THUMBNAILS = { scale: 0.4, quality: 0.7, logTag: "[Grid pdf render]" };
+const THUMBNAILS = { scale: 0.4, logTag: "[Grid pdf render]" };
 
 /** All shown pages as tiles, in the viewer's place. */
 export function PageGridView({ pages, uploadedFiles, currentPageId, onSelectPage, onClose, onDeletePage }: PageGridViewProps) {
   const tx = useTx();
   const pictures = useThumbnails(pages, THUMBNAILS);
   const groups = useMemo(() => groupRuns(pages, uploadedFiles), [pages, uploadedFiles]);
+  // The tiles keep the same handlers while the callers' change, so that a tile is drawn again only
+  // when its own page or picture changes.
+  const handlers = useRef({ onSelectPage, onDeletePage });
+  useLayoutEffect(() => {
+    handlers.current = { onSelectPage, onDeletePage };
+  });
+  const select = useCallback((pageId: string) => handlers.current.onSelectPage(pageId), []);
+  const remove = useCallback((pageId: string) => handlers.current.onDeletePage(pageId), []);
   return (
     <div data-testid="page-grid" className="h-full w-full overflow-y-auto text-white">
       <div className="sticky top-0 z-10 flex items-center gap-2 border-b border-white/5 bg-[rgba(10,13,18,0.95)] px-4 py-2 font-mono text-[11px]">
@@ -47,50 +56,17 @@ export function PageGridView({ pages, uploadedFiles, currentPageId, onSelectPage
               <span className="text-white/40"> · {group.pages.length}p</span>
             </div>
             <div className="grid gap-[12px]" style={{ gridTemplateColumns: "repeat(auto-fill, minmax(140px, 1fr))" }}>
-              {group.pages.map((page) => {
-                const current = page.id === currentPageId;
-                const picture = pictures[page.id];
-                const name = group.file?.name ?? "";
-                return (
-                  <div
-                    key={page.id}
-                    data-testid="grid-tile"
-                    data-page-id={page.id}
-                    data-current={current}
-                    className="group relative aspect-[3/4] cursor-pointer overflow-hidden rounded-md bg-black/40 transition-transform duration-150 hover:scale-[1.03]"
-                    style={{
-                      border: current ? "2px solid rgba(0,212,255,0.95)" : "2px solid rgba(255,255,255,0.08)",
-                      boxShadow: current ? "0 0 12px rgba(0,212,255,0.45)" : undefined,
-                    }}
-                    title={tx(`${name} · ${page.pageNumInFile}p — 클릭하여 작업`, `${name} · ${page.pageNumInFile}p — click to work`, `${name} · ${page.pageNumInFile}p — クリックして作業`)}
-                    onClick={() => onSelectPage(page.id)}
-                    onContextMenu={(e) => {
-                      e.preventDefault();
-                      onDeletePage(page.id);
-                    }}
-                  >
-                    {picture !== undefined ? (
-                      <img data-testid="grid-picture" src={picture} alt="" draggable={false} className="h-full w-full object-cover" />
-                    ) : (
-                      <div className="flex h-full w-full items-center justify-center font-mono text-[11px] text-white/40">
-                        {tx("로딩…", "Loading…", "読込中…")}
-                      </div>
-                    )}
-                    <span className="absolute bottom-1 right-1 rounded bg-black/70 px-1 font-mono text-[10px] text-white/80">{page.pageNumInFile}</span>
-                    <button
-                      data-testid="grid-delete"
-                      className="absolute right-1 top-1 hidden rounded bg-black/70 p-0.5 text-white/70 hover:text-red-300 group-hover:block"
-                      title={tx("이 페이지 삭제", "Delete this page", "このページを削除")}
-                      onClick={(e) => {
-                        e.stopPropagation();
-                        onDeletePage(page.id);
-                      }}
-                    >
-                      <X size={12} />
-                    </button>
-                  </div>
-                );
-              })}
+              {group.pages.map((page) => (
+                <GridTile
+                  key={page.id}
+                  page={page}
+                  fileName={group.file?.name ?? ""}
+                  pictures={pictures}
+                  current={page.id === currentPageId}
+                  onSelectPage={select}
+                  onDeletePage={remove}
+                />
+              ))}
             </div>
           </div>
         ))}
@@ -98,3 +74,68 @@ export function PageGridView({ pages, uploadedFiles, currentPageId, onSelectPage
     </div>
   );
 }
+
+/** One tile; drawn again only when its own picture, page or state changes. */
+const GridTile = memo(function GridTile(props: {
+  page: DocPage;
+  fileName: string;
+  pictures: PictureCache;
+  current: boolean;
+  onSelectPage: (pageId: string) => void;
+  onDeletePage: (pageId: string) => void;
+}) {
+  const { page, fileName: name, current, onSelectPage, onDeletePage } = props;
+  const tx = useTx();
+  const picture = useThumbnailPicture(props.pictures, page.id);
+  return (
+    <div
+      data-testid="grid-tile"
+      data-page-id={page.id}
+      data-current={current}
+      className="group relative aspect-[3/4] cursor-pointer overflow-hidden rounded-md bg-black/40 transition-transform duration-150 hover:scale-[1.03]"
+      style={{
+        // Its size never depends on its content: a picture that arrives is laid out inside it
+        // alone; and one out of sight is not laid out or drawn at all.
+        contain: "size layout",
+        contentVisibility: "auto",
+        border: current ? "2px solid rgba(0,212,255,0.95)" : "2px solid rgba(255,255,255,0.08)",
+        boxShadow: current ? "0 0 12px rgba(0,212,255,0.45)" : undefined,
+      }}
+      title={tx(`${name} · ${page.pageNumInFile}p — 클릭하여 작업`, `${name} · ${page.pageNumInFile}p — click to work`, `${name} · ${page.pageNumInFile}p — クリックして作業`)}
+      onClick={() => onSelectPage(page.id)}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        onDeletePage(page.id);
+      }}
+    >
+      {picture !== undefined ? (
+        <img
+          data-testid="grid-picture"
+          // Loaded only near the visible part: WebKitGTK spends some 5 ms on every JPEG it takes in,
+          // even one nobody sees yet, and a long comic's small copies are JPEGs.
+          loading="lazy"
+          src={picture}
+          alt=""
+          draggable={false}
+          className="h-full w-full object-cover"
+        />
+      ) : (
+        <div className="flex h-full w-full items-center justify-center font-mono text-[11px] text-white/40">
+          {tx("로딩…", "Loading…", "読込中…")}
+        </div>
+      )}
+      <span className="absolute bottom-1 right-1 rounded bg-black/70 px-1 font-mono text-[10px] text-white/80">{page.pageNumInFile}</span>
+      <button
+        data-testid="grid-delete"
+        className="absolute right-1 top-1 hidden rounded bg-black/70 p-0.5 text-white/70 hover:text-red-300 group-hover:block"
+        title={tx("이 페이지 삭제", "Delete this page", "このページを削除")}
+        onClick={(e) => {
+          e.stopPropagation();
+          onDeletePage(page.id);
+        }}
+      >
+        <X size={12} />
+      </button>
+    </div>
+  );
+});

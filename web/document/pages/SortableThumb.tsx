@@ -1,39 +1,103 @@
-import { memo } from "react";
+import { createContext, memo, useCallback, useContext, useEffect, useRef, useState, type ReactNode } from "react";
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { GripVertical, X } from "lucide-react";
 import { useTx } from "../../shell/I18nContext";
 import type { DocPage } from "../model/records";
+import type { PictureCache } from "./thumbnailCache";
+import { useThumbnailPicture } from "./useThumbnails";
 
-export const SortableThumb = memo(function SortableThumb(props: {
+/**
+ * Which thumbnails take part in dragging. Each one that does is drawn again, by the drag library,
+ * whenever the list of pages changes, which at 300 pages cost the page's thread some 200 ms per
+ * change: only the thumbnails in and near the strip's visible part take part, and the others join
+ * as they come near (or the pointer reaches them). None leaves while a drag is under way.
+ */
+export interface StripReach {
+  /** Tells `onNear` whenever the element comes near the visible part or leaves it. */
+  watch(element: Element, onNear: (near: boolean) => void): () => void;
+  /** A drag is under way. */
+  dragging(): boolean;
+}
+
+const Reach = createContext<StripReach | null>(null);
+
+export function StripReachProvider({ reach, children }: { reach: StripReach; children: ReactNode }) {
+  return <Reach.Provider value={reach}>{children}</Reach.Provider>;
+}
+
+interface ThumbProps {
   page: DocPage;
   fileName: string;
-  picture: string | undefined;
+  /** The strip's pictures; this thumbnail shows the one of its page once it is there. */
+  pictures: PictureCache;
   current: boolean;
   dragDisabled: boolean;
+  /** Among the first thumbnails, which the strip shows when it opens. */
+  nearAtFirst: boolean;
   onSelect: (pageId: string) => void;
   onDelete: (pageId: string) => void;
-}) {
-  const { page, fileName, picture, current } = props;
+}
+
+export const SortableThumb = memo(function SortableThumb(props: ThumbProps) {
+  const reach = useContext(Reach);
+  const [near, setNear] = useState(reach === null || props.nearAtFirst);
+  const onNear = useCallback(
+    (isNear: boolean) => {
+      if (isNear || !reach?.dragging()) setNear(isNear);
+    },
+    [reach],
+  );
+  return near ? <DraggableThumb {...props} onNear={onNear} /> : <ThumbView {...props} sortable={null} onNear={onNear} />;
+});
+
+function DraggableThumb(props: ThumbProps & { onNear: (near: boolean) => void }) {
+  const sortable = useSortable({ id: props.page.id, disabled: props.dragDisabled });
+  return <ThumbView {...props} sortable={sortable} />;
+}
+
+function ThumbView(
+  props: ThumbProps & {
+    sortable: ReturnType<typeof useSortable> | null;
+    onNear: (near: boolean) => void;
+  },
+) {
+  const { page, fileName, current, sortable, onNear } = props;
+  const picture = useThumbnailPicture(props.pictures, page.id);
   const tx = useTx();
-  const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging } = useSortable({
-    id: page.id,
-    disabled: props.dragDisabled,
-  });
+  const reach = useContext(Reach);
+  const element = useRef<HTMLDivElement | null>(null);
+  const setNodeRef = sortable?.setNodeRef;
+  const ref = useCallback(
+    (el: HTMLDivElement | null) => {
+      element.current = el;
+      setNodeRef?.(el);
+    },
+    [setNodeRef],
+  );
+  useEffect(() => {
+    if (reach === null || element.current === null) return;
+    return reach.watch(element.current, onNear);
+  }, [reach, onNear]);
   const n = page.pageNumInFile;
   return (
     <div
-      ref={setNodeRef}
+      ref={ref}
       data-testid="thumb"
       data-page-id={page.id}
       data-current={current}
       className="group relative aspect-[3/4] w-full cursor-pointer overflow-hidden rounded-md bg-black/40"
       style={{
+        // Its size never depends on its content: a picture that arrives is laid out inside it
+        // alone, not with the whole strip and the page around it; and one out of sight is not
+        // laid out or drawn at all.
+        contain: "size layout",
+        contentVisibility: "auto",
         border: current ? "2px solid rgba(0,212,255,0.95)" : "2px solid rgba(255,255,255,0.08)",
         boxShadow: current ? "0 0 10px rgba(0,212,255,0.45)" : undefined,
-        transform: CSS.Transform.toString(transform),
-        transition,
-        opacity: isDragging ? 0.4 : 1,
+        transform: CSS.Transform.toString(sortable?.transform ?? null),
+        transition: sortable?.transition,
+        opacity: sortable?.isDragging ? 0.4 : 1,
       }}
       title={tx(
         `${fileName} · ${n}p · 클릭=이동 · 우클릭/Delete=삭제`,
@@ -45,21 +109,31 @@ export const SortableThumb = memo(function SortableThumb(props: {
         e.preventDefault();
         props.onDelete(page.id);
       }}
+      onPointerEnter={sortable === null ? () => onNear(true) : undefined}
     >
       {picture !== undefined ? (
-        <img data-testid="thumb-picture" src={picture} alt="" draggable={false} className="h-full w-full object-cover" />
+        <img
+          data-testid="thumb-picture"
+          // Loaded only near the visible part: WebKitGTK spends some 5 ms on every JPEG it takes in,
+          // even one nobody sees yet, and a long comic's small copies are JPEGs.
+          loading="lazy"
+          src={picture}
+          alt=""
+          draggable={false}
+          className="h-full w-full object-cover"
+        />
       ) : (
         <div className="flex h-full w-full items-center justify-center text-[11px] text-white/40">…</div>
       )}
       <span className="absolute bottom-0.5 right-0.5 rounded bg-black/70 px-1 font-mono text-[9px] text-white/80">{n}</span>
       <span
-        ref={setActivatorNodeRef}
+        ref={sortable?.setActivatorNodeRef}
         data-testid="thumb-grip"
         className="absolute left-0.5 top-0.5 hidden cursor-grab rounded bg-black/70 text-white/70 group-hover:block"
         title={tx("드래그하여 순서 변경", "Drag to reorder", "ドラッグして並び替え")}
         onClick={(e) => e.stopPropagation()}
-        {...attributes}
-        {...listeners}
+        {...sortable?.attributes}
+        {...sortable?.listeners}
       >
         <GripVertical size={11} />
       </span>
@@ -76,4 +150,4 @@ export const SortableThumb = memo(function SortableThumb(props: {
       </button>
     </div>
   );
-});
+}

@@ -13,6 +13,8 @@ import { FileList } from "./FileList";
 import { openPdfDocument } from "../load/pdfDocument";
 import { dataUrlOf, pdfBytes, pngBytes } from "../testing/fixtures";
 import { pointerDrag } from "../testing/pointerDrag";
+import type { PictureCache } from "./thumbnailCache";
+import { useThumbnails } from "./useThumbnails";
 
 let store: AppStore;
 let root: HTMLElement;
@@ -49,6 +51,8 @@ const all = (id: string) => [...root.querySelectorAll<HTMLElement>(`[data-testid
 const s = () => store.getState();
 const fileNames = () => s().uploadedFiles.map((f) => f.name);
 const currentIndex = () => s().pages.findIndex((p) => p.id === s().currentPageId);
+/** Waits until n pictures are in: a tile whose picture arrives while it is being clicked is a moving target. */
+const pictured = (testId: string, n: number) => vi.waitFor(() => expect(all(testId)).toHaveLength(n), { timeout: 10000 });
 
 async function addImages(names: string[]) {
   const dataUrl = await dataUrlOf(await pngBytes(30, 40), "image/png");
@@ -182,6 +186,7 @@ describe("thumbnail strip", () => {
   it("deletes a page on right-click without asking and makes a thumbnail's page current on click", async () => {
     await addImages(["a", "b", "c"]);
     await mount(<DocumentThumbnailStrip />);
+    await pictured("thumb-picture", 3);
     await settle(() => userEvent.click(all("thumb")[0]!));
     expect(currentIndex()).toBe(0);
     await settle(() => userEvent.click(all("thumb")[1]!, { button: "right" }));
@@ -193,6 +198,7 @@ describe("thumbnail strip", () => {
     await addImages(["a", "b", "c"]);
     await mount(<DocumentThumbnailStrip />);
     expect(all("strip-group")).toHaveLength(3);
+    await pictured("thumb-picture", 3);
     const first = s().pages[0]!.id;
     await settle(() => userEvent.hover(all("thumb")[0]!));
     await pointerDrag(all("thumb-grip")[0]!, all("thumb")[2]!);
@@ -201,10 +207,25 @@ describe("thumbnail strip", () => {
     expect(fileNames()).toEqual(["a", "b", "c"]); // the files keep their order; only pages moved
   });
 
+  it("drags a thumbnail far down a long strip once it is scrolled to", async () => {
+    const names = Array.from({ length: 40 }, (_, i) => `f${i + 1}`);
+    await addImages(names);
+    await mount(<DocumentThumbnailStrip />);
+    await settle(() => get("thumbnail-strip")!.scrollTo({ top: 1e6 }));
+    await pictured("thumb-picture", 40);
+    const last = s().pages[39]!.id;
+    await vi.waitFor(() => expect(all("thumb")[39]!.querySelector("[data-testid=thumb-grip]")!.getAttribute("role")).toBe("button"), { timeout: 10000 });
+    await settle(() => userEvent.hover(all("thumb")[39]!));
+    await pointerDrag(all("thumb-grip")[39]!, all("thumb")[37]!);
+    await settle();
+    expect(s().pages.map((p) => p.id).indexOf(last)).toBe(37);
+  });
+
   it("while a translation runs: no drag and no previous/next, but clicks and right-click delete still work", async () => {
     await addImages(["a", "b", "c"]);
     await settle(() => store.setState({ translating: true }));
     await mount(<DocumentThumbnailStrip />);
+    await pictured("thumb-picture", 3);
     const order = s().pages.map((p) => p.id);
     await settle(() => userEvent.hover(all("thumb")[0]!));
     await pointerDrag(all("thumb-grip")[0]!, all("thumb")[2]!);
@@ -226,7 +247,7 @@ describe("thumbnail strip", () => {
     expect(get("strip-position")!.textContent).toBe("2/4");
     // PDF pages fill in one by one with rendered pictures
     await vi.waitFor(() => expect(all("thumb-picture")).toHaveLength(3), { timeout: 10000 });
-    expect(all("thumb-picture")[0]!.getAttribute("src")!.startsWith("data:image/jpeg;base64,")).toBe(true);
+    expect(all("thumb-picture")[0]!.getAttribute("src")!.startsWith("data:image/png;base64,")).toBe(true);
   });
 });
 
@@ -237,6 +258,7 @@ describe("page grid", () => {
     await mount(<DocumentGridSlot />);
     expect(get("grid-title")!.textContent).toBe("전체 페이지 미리보기 · 2장");
     expect(all("grid-group")[0]!.textContent).toContain("a · 1p");
+    await pictured("grid-picture", 2);
     await settle(() => userEvent.click(all("grid-tile")[1]!, { button: "right" }));
     expect(fileNames()).toEqual(["a"]);
     await settle(() => userEvent.click(all("grid-tile")[0]!));
@@ -253,5 +275,56 @@ describe("page grid", () => {
     await vi.waitFor(() => expect(all("grid-picture")).toHaveLength(2), { timeout: 10000 });
     await settle(() => userEvent.click(get("grid-close")!));
     expect(s().viewerMode).toBe("single");
+  });
+});
+
+describe("pictures of image pages", () => {
+  it("shows a big image page as a small copy, the same one in the strip and the grid", async () => {
+    const big = await dataUrlOf(await pngBytes(1200, 1800), "image/png");
+    for (const name of ["p1", "p2"]) await settle(() => s().handleImageLoaded(big, 1200, 1800, name));
+    await settle(() => s().setViewerMode("grid"));
+    await mount(
+      <>
+        <DocumentThumbnailStrip />
+        <DocumentGridSlot />
+      </>,
+    );
+    await vi.waitFor(
+      () => {
+        expect(all("thumb-picture")).toHaveLength(2);
+        expect(all("grid-picture")).toHaveLength(2);
+      },
+      { timeout: 20000 },
+    );
+    const thumb = all("thumb-picture")[0] as HTMLImageElement;
+    const tile = all("grid-picture")[0] as HTMLImageElement;
+    expect(thumb.src.startsWith("data:image/jpeg;base64,")).toBe(true);
+    expect(tile.src).toBe(thumb.src);
+    const density = Math.min(Math.max(devicePixelRatio, 1), 2);
+    await vi.waitFor(() => expect([thumb.naturalWidth, thumb.naturalHeight]).toEqual([240 * density, 360 * density]), { timeout: 10000 });
+  });
+
+  it("keeps a small image page's own picture", async () => {
+    await addImages(["a", "b"]);
+    await mount(<DocumentThumbnailStrip />);
+    await vi.waitFor(() => expect(all("thumb-picture")).toHaveLength(2), { timeout: 10000 });
+    const own = s().pages[0]!.source;
+    expect(own.kind === "image" && all("thumb-picture")[0]!.getAttribute("src") === own.dataUrl).toBe(true);
+  });
+
+  it("forgets the pictures of deleted pages, and all of them when the document is cleared", async () => {
+    await addImages(["a", "b", "c"]);
+    let cache: PictureCache | null = null;
+    function Probe() {
+      const pages = useAppStore((state) => state.pages);
+      cache = useThumbnails(pages, { scale: 0.2, logTag: "[probe]" });
+      return null;
+    }
+    await mount(<Probe />);
+    await vi.waitFor(() => expect(cache!.size).toBe(3), { timeout: 10000 });
+    await settle(() => s().handleDeletePage(s().pages[1]!.id));
+    expect(cache!.size).toBe(2);
+    await settle(() => s().handleClear());
+    expect(cache!.size).toBe(0);
   });
 });

@@ -208,10 +208,14 @@ export async function renderPdfPageToDataUrl(pdfDoc: PDFDocumentProxy, pageNum: 
   return { dataUrl, width: viewport.width / scale, height: viewport.height / scale };
 }
 
-/** A small JPEG picture of one page, for the thumbnail views. */
-export async function renderPdfPageToJpeg(pdfDoc: PDFDocumentProxy, pageNum: number, scale: number, quality: number): Promise<string> {
+/**
+ * A small picture of one page, for the thumbnail views: a PNG, which the engine shows in a fraction
+ * of the time a JPEG takes (WebKitGTK spends some 5 ms on every JPEG it takes in, whatever its
+ * size), and which is smaller than a JPEG for a page of text on paper at this size.
+ */
+export async function renderPdfPageThumbnail(pdfDoc: PDFDocumentProxy, pageNum: number, scale: number): Promise<string> {
   const { canvas } = await renderPdfPageToCanvas(pdfDoc, pageNum, scale);
-  const dataUrl = canvas.toDataURL("image/jpeg", quality);
+  const dataUrl = canvas.toDataURL("image/png");
   releaseCanvas(canvas);
   return dataUrl;
 }
