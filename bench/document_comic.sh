@@ -11,9 +11,10 @@
 #     archive bytes with createImageBitmap, one after another, each bitmap closed at once
 #     (measured before the load and again after it, while the pages are held);
 #   - memory: the PSS of all the program's processes (/proc/PID/smaps_rollup, the program and its
-#     web and network processes) with nothing loaded, with the archive held by the page, with the
-#     pages loaded (grid filled), after every page was shown once in the viewer, after a second
-#     pass, and after clearing the document (the archive dropped too).
+#     web and network processes) with nothing loaded, with the archive held by the page (its bytes
+#     in the network process, as a dropped file's are), with the pages loaded (grid filled), after
+#     every page was shown once in the viewer, after a second pass, and after clearing the document
+#     (the archive dropped too); each with its share per process under pss_parts.
 # Usage: QORVEL_BINARY_DIR=build-folder bash bench/document_comic.sh [pages]
 source "$(dirname "$0")/../tests/e2e/shell_lib.bash"
 PAGES="${1:-300}"
@@ -21,7 +22,7 @@ echo "load: $(uptime)"
 start_display
 export QORVEL WORK PAGES
 python3 - <<'PY'
-import base64, io, json, os, random, struct, sys, time, zipfile, zlib
+import http.server, io, json, os, random, struct, sys, threading, time, zipfile, zlib
 import webdriver
 
 pages = int(os.environ["PAGES"])
@@ -135,14 +136,30 @@ figures = {"pages": pages, "archive_mb": round(len(data) / 1e6, 1)}
 session.sync("return true")
 figures["pss_empty_mb"] = settled_pss("empty")
 
-# The archive as a File in the page, sent in pieces.
-session.sync("window.__parts = [];")
-PIECE = 6 << 20
-for at in range(0, len(data), PIECE):
-    session.sync("window.__parts.push(Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); }));",
-                 base64.b64encode(data[at:at + PIECE]).decode())
-session.sync("window.__zip = new File(window.__parts, 'comic.zip', { type: 'application/zip' }); window.__parts = null;"
-             "window.__spans = arguments[0];", spans)
+# The archive as a File in the page, downloaded from a server of our own on this machine: the bytes
+# stay with the network process, as a dropped file's do, and leave no garbage in the page's heap
+# (sent through WebDriver instead, their text and copies held the page's memory for minutes).
+class Archive(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/zip")
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Access-Control-Allow-Origin", "*")
+        self.end_headers()
+        self.wfile.write(data)
+
+    def log_message(self, *args):
+        pass
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Archive)
+threading.Thread(target=server.serve_forever, daemon=True).start()
+got = run("""var done = arguments[arguments.length - 1], spans = arguments[1];
+fetch(arguments[0]).then(function (r) { return r.blob(); }).then(function (blob) {
+  window.__zip = new File([blob], 'comic.zip', { type: 'application/zip' }); window.__spans = spans; done(blob.size);
+}, function (e) { done(String(e)); });""", "http://127.0.0.1:%d/comic.zip" % server.server_address[1], spans)
+if got != len(data):
+    print("FAIL: the page did not get the archive:", got); sys.exit(1)
 figures["pss_archive_held_mb"] = settled_pss("archive_held")
 
 FLOOR = """var done = arguments[arguments.length - 1], spans = window.__spans, t0 = performance.now();

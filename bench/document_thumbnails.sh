@@ -3,13 +3,16 @@
 # the tests): a PDF of N pages (300 by default) is loaded into the real program through
 # WebKitWebDriver, and inside the page we time
 #   - the first thumbnail and all N thumbnails, from the start of the load;
-#   - the animation frames while the strip fills: the longest gap and the mean, i.e. how long the
-#     interface can go without drawing;
+#   - the animation frames from the load's start: the longest gap and the mean, i.e. how long the
+#     interface can go without drawing, and the longest gap while the strip fills (from its first
+#     picture to its last);
 #   - a click on the strip's next button while the strip fills: from the click to the new page;
 #   - the floor, in the same run and page: pdf.js alone rendering the same N pages of the same
 #     document, one after another, at the strip's scale (0.2) into a canvas and its JPEG (quality
 #     0.6), as the strip does for each picture but without the view; the document's caches are
-#     dropped first, so that the floor parses the pages again as the strip did.
+#     dropped first, so that the floor parses the pages again as the strip did;
+#   - the first thumbnail's floor: pdf.js alone opening the same bytes (a worker of its own) and
+#     drawing page 1 that way.
 # Usage: QORVEL_BINARY_DIR=build-folder bash bench/document_thumbnails.sh [pages]
 source "$(dirname "$0")/../tests/e2e/shell_lib.bash"
 PAGES="${1:-300}"
@@ -33,11 +36,12 @@ call("POST", s + "/timeouts", {"script": 30 * 60 * 1000})   # page scripts of up
 figures = call("POST", s + "/execute/async", {"args": [base64.b64encode(make_pdf(pages)).decode(), pages], "script": """
 var done = arguments[arguments.length - 1], total = arguments[1];
 var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
-var store = window.__qorvelStore, t0 = performance.now(), first = null, last = t0, gaps = [], click = null;
+var store = window.__qorvelStore, t0 = performance.now(), first = null, last = t0, gaps = [], filling = [], click = null;
 function filled() { return document.querySelectorAll('[data-testid=thumb-picture]').length; }
 function tick(now) {
   gaps.push(now - last); last = now;
   var n = filled();
+  if (first !== null) filling.push(gaps[gaps.length - 1]);
   if (n > 0 && first === null) first = now - t0;
   if (n >= 20 && click === null) {
     click = { at: performance.now(), before: store.getState().currentPageId };
@@ -53,6 +57,7 @@ function tick(now) {
     done({ first_ms: first, all_ms: now - t0, frames: sorted.length,
            longest_frame_gap_ms: sorted[sorted.length - 1], p95_frame_gap_ms: sorted[Math.floor(sorted.length * 0.95)],
            mean_frame_gap_ms: sorted.reduce(function (a, b) { return a + b; }, 0) / sorted.length,
+           longest_frame_gap_while_filling_ms: Math.max.apply(null, filling),
            click_to_page_ms: click && click.took });
     return;
   }
@@ -83,6 +88,33 @@ doc.cleanup().then(function () {
 figures["floor_pdfjs_alone_ms"] = floor
 if isinstance(floor, (int, float)) and floor > 0:
     figures["all_vs_floor"] = round(figures["all_ms"] / floor, 2)
+# The floor of the first thumbnail: pdf.js alone opening the same bytes in a worker of its own, with
+# the program's fonts and character maps, and drawing page 1 as the strip does.
+first = call("POST", s + "/execute/async", {"args": [base64.b64encode(make_pdf(pages)).decode()], "script": """
+var done = arguments[arguments.length - 1];
+var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
+var own = window.__qorvelStore.getState().pages[0].source.doc._transport;
+var params = { data: bytes, isEvalSupported: false, useWorkerFetch: false, cMapPacked: true };
+if (own && own.binaryDataFactory) params.BinaryDataFactory = own.binaryDataFactory.constructor;
+var t0 = performance.now(), opened;
+pdfjsLib.getDocument(params).promise.then(function (doc) {
+  opened = performance.now() - t0;
+  return doc.getPage(1).then(function (page) {
+    var viewport = page.getViewport({ scale: 0.2 });
+    var canvas = document.createElement('canvas');
+    canvas.width = Math.floor(viewport.width); canvas.height = Math.floor(viewport.height);
+    return page.render({ canvas: canvas, canvasContext: canvas.getContext('2d'), viewport: viewport }).promise.then(function () {
+      canvas.toDataURL('image/jpeg', 0.6);
+      var all = performance.now() - t0;
+      doc.destroy();
+      done({ open_ms: Math.round(opened), first_ms: Math.round(all) });
+    });
+  });
+}).catch(function (e) { done(String(e)); });
+"""}, timeout=600)
+figures["floor_first"] = first
+if isinstance(first, dict):
+    figures["first_vs_floor"] = round(figures["first_ms"] / first["first_ms"], 2)
 with open("/proc/loadavg") as f:
     figures["load"] = " ".join(f.read().split()[:3])
 print(json.dumps({"pages": pages, **figures}, indent=2))

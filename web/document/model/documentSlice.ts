@@ -146,6 +146,9 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
   }
 
   function pdfFileAndPages(doc: PDFDocumentProxy, name: string, rawData: Uint8Array | undefined) {
+    // The viewer and the strip both start with page 1: its page object comes from the worker while
+    // the views are put up, not after.
+    if (doc.numPages > 0) doc.getPage(1).catch(() => {});
     const file: UploadedFile = { id: newId("file"), name, type: "pdf", pageCount: doc.numPages, rawData };
     const pages: DocPage[] = Array.from({ length: doc.numPages }, (_, i) => ({
       id: newId("page"),

@@ -29,7 +29,7 @@ export interface PageThumbnailSidebarProps {
 
 const TOAST_MS = 1400;
 /** Thumbnails put up at once, and then per frame. */
-const FIRST_THUMBS = 40;
+const FIRST_THUMBS = 16;
 const MORE_THUMBS = 40;
 const THUMBNAILS = { scale: 0.2, logTag: "[Thumb pdf render]" };
 /** Thumbnails that take part in dragging from the start: more than the strip shows at once. */
