@@ -21,30 +21,17 @@ start_loopback
 export QORVEL_TEST WORK PAGES DELAY_MS
 python3 - <<'PY'
 import base64, os, sys
-import webdriver
 import loopback
-from signed_in import sign_in
+from signed_in import load_line as load, translate_tab_session
 from document_fixtures import make_pdf
 
 pages, delay = int(os.environ["PAGES"]), int(os.environ["DELAY_MS"])
-session = webdriver.start(os.environ["QORVEL_TEST"])
-sync, click = session.sync, session.click_testid
-webdriver.call("POST", session.path + "/timeouts", {"script": 15 * 60 * 1000})
-
-
-def load():
-    return "load " + " ".join(open("/proc/loadavg").read().split()[:3])
+session = translate_tab_session()
 
 
 def run(script, *args):
     return session.run(script, *args, timeout=900)
 
-
-if not session.page("main", ready=webdriver.STORE_READY + " && window.__qorvelStore.getState().auth.loading === false"):
-    print("FAIL: no main page"); sys.exit(1)
-if not sign_in(sync, click):
-    print("FAIL: no session"); sys.exit(1)
-click("mode-tab-translate")
 
 # The batch's file and a second copy of it for the floor; page renders at scale 2 counted per page.
 LOAD = """var done = arguments[arguments.length - 1];

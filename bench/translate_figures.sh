@@ -20,31 +20,18 @@ start_loopback
 
 export QORVEL_TEST WORK DELAY_MS
 python3 - <<'PY'
-import json, os, sys
-import webdriver
+import json, os
 import loopback
-from signed_in import sign_in
+from signed_in import load_line as load, translate_tab_session
 
 delay = int(os.environ["DELAY_MS"])
-session = webdriver.start(os.environ["QORVEL_TEST"])
+session = translate_tab_session()
 sync, click = session.sync, session.click_testid
-# A run with its cloud delays takes longer than the driver's default of 30 s for a page script.
-webdriver.call("POST", session.path + "/timeouts", {"script": 15 * 60 * 1000})
-
-
-def load():
-    return "load " + " ".join(open("/proc/loadavg").read().split()[:3])
 
 
 def run(script, *args):
     return session.run(script, *args, timeout=900)
 
-
-if not session.page("main", ready=webdriver.STORE_READY + " && window.__qorvelStore.getState().auth.loading === false"):
-    print("FAIL: no main page"); sys.exit(1)
-if not sign_in(sync, click):
-    print("FAIL: no session"); sys.exit(1)
-click("mode-tab-translate")
 
 # A page the size of an A4 scan at 300 dpi, with text all over it, made and loaded in the page.
 MAKE = """var done = arguments[arguments.length - 1], w = arguments[0], h = arguments[1];

@@ -14,10 +14,7 @@ start_display
 install_recording_browser
 start_loopback
 
-# The desktop's download folder for this user, as xdg-user-dirs writes it.
-export DOWNLOADS="$HOME/Fetched files"
-mkdir -p "$XDG_CONFIG_HOME" "$DOWNLOADS"
-printf 'XDG_DOWNLOAD_DIR="$HOME/Fetched files"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
+use_download_dir "Fetched files"
 
 export QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
 python3 - <<'PY'
@@ -49,8 +46,7 @@ def key(name):
     call("DELETE", s + "/actions")
 
 
-def state(expr):
-    return sync("var s = window.__qorvelStore.getState(); return " + expr + ";")
+state = session.state
 
 
 def lines():

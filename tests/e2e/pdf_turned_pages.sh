@@ -13,9 +13,7 @@ start_display
 install_recording_browser
 start_loopback
 
-export DOWNLOADS="$HOME/Downloads"
-mkdir -p "$XDG_CONFIG_HOME" "$DOWNLOADS"
-printf 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n' >"$XDG_CONFIG_HOME/user-dirs.dirs"
+use_download_dir "Downloads"
 
 export QORVEL_TEST WORK SHOTS="${QORVEL_SCREENSHOTS:-}" FIXTURES="$(dirname "$0")"
 python3 - <<'PY'
@@ -33,8 +31,7 @@ session = webdriver.start(os.environ["QORVEL_TEST"])
 sync, wait_for, shot, click = session.sync, session.wait_for, session.shot, session.click_testid
 
 
-def state(expr):
-    return sync("var s = window.__qorvelStore.getState(); return " + expr + ";")
+state = session.state
 
 
 def strip_shown():

@@ -108,6 +108,13 @@ require_front_end() {
 
 # The desktop's default handler of the schemes named (http and https when none is): it writes
 # down each address it is given (never a real browser). Exports OPENED, the file it writes to.
+# The desktop's download folder for this user, as xdg-user-dirs writes it; exported as DOWNLOADS.
+use_download_dir() {
+  export DOWNLOADS="$HOME/$1"
+  mkdir -p "$XDG_CONFIG_HOME" "$DOWNLOADS"
+  printf 'XDG_DOWNLOAD_DIR="$HOME/%s"\n' "$1" >"$XDG_CONFIG_HOME/user-dirs.dirs"
+}
+
 install_recording_browser() {
   local schemes=("$@") types="" defaults="" scheme
   ((${#schemes[@]})) || schemes=(http https)

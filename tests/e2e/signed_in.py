@@ -28,3 +28,25 @@ def sign_in(sync, click):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return bool(eventually(lambda: sync("return !!window.__qorvelStore.getState().auth.session"
                                         " && !document.querySelector('[data-testid=login-screen]')"), 60, every=0.1))
+
+
+def load_line():
+    """The machine's load averages, printed beside every benchmark figure."""
+    return "load " + " ".join(open("/proc/loadavg").read().split()[:3])
+
+
+def translate_tab_session(script_minutes=15):
+    """A session of the test program on its main page, signed in, on the translate tab, whose page
+    scripts may run for `script_minutes` (a run with its cloud delays outlasts the driver's 30 s).
+    Exits with a FAIL line when one of these does not come."""
+    import sys
+    import webdriver
+
+    session = webdriver.start(os.environ["QORVEL_TEST"])
+    webdriver.call("POST", session.path + "/timeouts", {"script": script_minutes * 60 * 1000})
+    if not session.page("main", ready=webdriver.STORE_READY + " && window.__qorvelStore.getState().auth.loading === false"):
+        print("FAIL: no main page"); sys.exit(1)
+    if not sign_in(session.sync, session.click_testid):
+        print("FAIL: no session"); sys.exit(1)
+    session.click_testid("mode-tab-translate")
+    return session

@@ -28,8 +28,7 @@ session = webdriver.start(os.environ["QORVEL_TEST"])
 sync, run, wait_for, shot, click = session.sync, session.run, session.wait_for, session.shot, session.click_testid
 
 
-def state(expr):
-    return sync("var s = window.__qorvelStore.getState(); return " + expr + ";")
+state = session.state
 
 
 def lines():

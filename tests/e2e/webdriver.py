@@ -167,6 +167,10 @@ class Session:
     def sync(self, script, *args, timeout=120):
         return call("POST", self.path + "/execute/sync", {"script": script, "args": list(args)}, timeout=timeout)
 
+    def state(self, expr):
+        """An expression over the store's state `s`, evaluated in the page."""
+        return self.sync("var s = window.__qorvelStore.getState(); return " + expr + ";")
+
     def run(self, script, *args, timeout=120):
         """An asynchronous script: it answers by calling its last argument."""
         return call("POST", self.path + "/execute/async", {"script": script, "args": list(args)}, timeout=timeout)

@@ -9,6 +9,7 @@ import { base64OfDataUrl, decodeImageSize } from "../document/load/imageData";
 import { thumbnailStripInputs } from "../document/pages/thumbnailStrip";
 import { captureLeftInset, captureTranslateDue, pngPayloadSize, saveDirOf } from "./captureRules";
 import { captureWait } from "./captureWait";
+import { ensureClickThroughOffForDialog } from "./clickThrough";
 import {
   captureButtonTexts,
   captureErrorTexts,
@@ -57,6 +58,8 @@ export interface LiveSlice {
   handleCaptureTranslate(): Promise<void>;
   /** Runs the waiting capture-to-translate request once the panel is free; called on every change. */
   runDueCaptureTranslate(): void;
+  /** Awaited before a dialog of the page opens: the window takes the pointer back. Never rejects. */
+  takePointerForDialog(): Promise<void>;
 }
 
 export const createLiveSlice: SliceCreator<LiveSlice> = (set, get, env) => {
@@ -228,6 +231,11 @@ export const createLiveSlice: SliceCreator<LiveSlice> = (set, get, env) => {
       if (!due) return;
       set({ captureTranslateHandled: s.captureTranslateReq });
       void s.runTranslate(true);
+    },
+
+    takePointerForDialog: async () => {
+      // Only live mode and docking ever make the window click-through; otherwise nothing to wait for.
+      if (get().scanOn || get().isDockingEnabled) await ensureClickThroughOffForDialog();
     },
   };
 };

@@ -6,7 +6,7 @@ import { memo, useCallback, useDeferredValue, useEffect, useRef, useState, type 
 import { useTx } from "../../shell/I18nContext";
 import { EditableNumber } from "../../shell/controls/EditableNumber";
 import type { PageItem } from "../model/records";
-import type { ExtractToolMode } from "../viewer/viewerSlice";
+import type { AppState } from "../../shell/store";
 import {
   clickRow,
   fontFromText,
@@ -38,8 +38,8 @@ export interface ExtractListProps {
   onTextOpacityChange(value: number): void;
   opacityLinked: boolean;
   onOpacityLinkedChange(linked: boolean): void;
-  toolMode: ExtractToolMode;
-  onToolModeChange?(mode: ExtractToolMode): void;
+  toolMode: AppState["extractToolMode"];
+  onToolModeChange?(mode: AppState["extractToolMode"]): void;
   toolsAvailable?: boolean;
 }
 

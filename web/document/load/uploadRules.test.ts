@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { localize } from "../../shell/i18n";
 import { extensionOf, kindByExtension, kindOfFile, uploadRefusal, type FileKind } from "./fileKind";
-import { compareNatural, sortNatural } from "../model/naturalOrder";
+import { compareNatural, sortNatural } from "./naturalOrder";
 import { fileErrorNotice, isUserCancellation, uploadTexts } from "./texts";
 
 const ko = (a: string, b: string, c?: string) => localize("KO", a, b, c);

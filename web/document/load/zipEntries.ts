@@ -1,6 +1,6 @@
 import { inflate, inflateSync } from "fflate";
 import { kindByExtension } from "./fileKind";
-import { sortNatural } from "../model/naturalOrder";
+import { sortNatural } from "./naturalOrder";
 
 /** Declared-size limits that keep a crafted archive from filling the page's memory. */
 export const ZIP_LIMITS = {

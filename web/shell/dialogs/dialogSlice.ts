@@ -2,7 +2,6 @@
 // caller waiting for the answer is kept here in the closure, not in the state, so the state stays
 // plain data. A dialog replaced by a newer one answers its caller as if dismissed.
 import type { SliceCreator } from "../store";
-import { ensureClickThroughOffForDialog } from "../../live/clickThrough";
 
 export interface ConfirmView {
   title?: string;
@@ -99,8 +98,7 @@ export const createDialogSlice: SliceCreator<DialogSlice> = (set, get) => {
     openDialog: null,
 
     showDialog: async <K extends DialogKind>(kind: K, view: DialogView<K>) => {
-      // Only live mode and docking ever make the window click-through; otherwise nothing to wait for.
-      if (get().scanOn || get().isDockingEnabled) await ensureClickThroughOffForDialog();
+      await get().takePointerForDialog();
       return new Promise<DialogAnswer<K>>((resolve) => {
         const replaced = get().openDialog;
         if (replaced !== null) close(DISMISSED[replaced.kind]);
