@@ -62,10 +62,6 @@ interface Drag {
 /** The glow reaches its blur outside the box's 2 px border. */
 const GLOW_PLACE: CSSProperties = { inset: -(GLOW_BLUR + 2) };
 const stop = (e: { stopPropagation(): void }) => e.stopPropagation();
-// The viewer's own presses (band, background) listen for the mouse; a pan (Ctrl/Cmd) goes through.
-const stopUnlessPan = (e: { ctrlKey: boolean; metaKey: boolean; stopPropagation(): void }) => {
-  if (!e.ctrlKey && !e.metaKey) e.stopPropagation();
-};
 
 const TEXT_SPAN: CSSProperties = { whiteSpace: "pre-wrap", overflowWrap: "anywhere", width: "100%" };
 
@@ -237,7 +233,6 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
           if (editing) e.stopPropagation();
           else press(e, "move");
         }}
-        onMouseDown={stopUnlessPan}
         onClick={stop}
         onDoubleClick={(e) => {
           e.stopPropagation();
@@ -267,7 +262,6 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
           painted={painted}
           frameRef={handlesRef}
           onPress={pressHandle}
-          onMouseDown={stopUnlessPan}
         />
       )}
       {showChrome && soleSelected && (

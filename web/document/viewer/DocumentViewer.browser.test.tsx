@@ -65,26 +65,41 @@ function shownPicture(): string | null {
 const serialOf = (picture: object | undefined) => (picture === undefined ? "none" : String(pictureSerial(picture)));
 
 /** Presses on the stage at page point `from`, moves through `path` and releases, in page units. */
-async function drag(from: [number, number], path: [number, number][], mods: MouseEventInit = {}) {
-  const el = await stage();
-  const scale = Number(el.dataset.scale);
-  const rect = el.getBoundingClientRect();
-  const at = ([x, y]: [number, number]) => ({ clientX: rect.left + x * scale, clientY: rect.top + y * scale });
-  const init = (p: [number, number], buttons: number): MouseEventInit => ({ bubbles: true, cancelable: true, button: 0, buttons, ...at(p), ...mods });
-  await act(async () => {
-    el.dispatchEvent(new MouseEvent("mousedown", init(from, 1)));
-  });
+async function drag(from: [number, number], path: [number, number][], mods: PointerEventInit = {}) {
+  const { el, init } = await pressAt(from, mods);
   for (const p of path) {
     await act(async () => {
-      window.dispatchEvent(new MouseEvent("mousemove", init(p, 1)));
+      window.dispatchEvent(new PointerEvent("pointermove", init(p, 1)));
     });
   }
   const end = path[path.length - 1] ?? from;
   await act(async () => {
-    window.dispatchEvent(new MouseEvent("mouseup", init(end, 0)));
+    window.dispatchEvent(new PointerEvent("pointerup", init(end, 0)));
     // The click that ends the press, as the engine sends it.
     el.dispatchEvent(new MouseEvent("click", init(end, 0)));
   });
+}
+
+/** Presses the stage at page point `from`; gives the stage and the events' make for page points. */
+async function pressAt(from: [number, number], mods: PointerEventInit = {}) {
+  const el = await stage();
+  const scale = Number(el.dataset.scale);
+  const rect = el.getBoundingClientRect();
+  const at = ([x, y]: [number, number]) => ({ clientX: rect.left + x * scale, clientY: rect.top + y * scale });
+  const init = (p: [number, number], buttons: number): PointerEventInit => ({
+    bubbles: true,
+    cancelable: true,
+    button: 0,
+    buttons,
+    pointerId: 1,
+    isPrimary: true,
+    ...at(p),
+    ...mods,
+  });
+  await act(async () => {
+    el.dispatchEvent(new PointerEvent("pointerdown", init(from, 1)));
+  });
+  return { el, init };
 }
 
 function box(id: string, x: number, y: number, extra: Partial<PageItem> = {}): PageItem {
@@ -261,20 +276,29 @@ describe("presses on the page-turn zones over the page", () => {
 
   /** A press at page point `from` on whatever lies there, moves on the window, and the release's click
    * on the element that holds both the press and the release, as the engine sends it. */
-  async function dragOver(from: [number, number], to: [number, number], mods: MouseEventInit = {}) {
+  async function dragOver(from: [number, number], to: [number, number], mods: PointerEventInit = {}) {
     const el = await stage();
     const scale = Number(el.dataset.scale);
     const rect = el.getBoundingClientRect();
     const at = ([x, y]: [number, number]) => ({ clientX: rect.left + x * scale, clientY: rect.top + y * scale });
-    const init = (p: [number, number], buttons: number): MouseEventInit => ({ bubbles: true, cancelable: true, button: 0, buttons, ...at(p), ...mods });
+    const init = (p: [number, number], buttons: number): PointerEventInit => ({
+      bubbles: true,
+      cancelable: true,
+      button: 0,
+      buttons,
+      pointerId: 1,
+      isPrimary: true,
+      ...at(p),
+      ...mods,
+    });
     const pressed = document.elementFromPoint(at(from).clientX, at(from).clientY)!;
     const released = document.elementFromPoint(at(to).clientX, at(to).clientY)!;
     let common: Element = pressed;
     while (!common.contains(released)) common = common.parentElement!;
-    await act(async () => void pressed.dispatchEvent(new MouseEvent("mousedown", init(from, 1))));
-    await act(async () => void window.dispatchEvent(new MouseEvent("mousemove", init(to, 1))));
+    await act(async () => void pressed.dispatchEvent(new PointerEvent("pointerdown", init(from, 1))));
+    await act(async () => void window.dispatchEvent(new PointerEvent("pointermove", init(to, 1))));
     await act(async () => {
-      window.dispatchEvent(new MouseEvent("mouseup", init(to, 0)));
+      window.dispatchEvent(new PointerEvent("pointerup", init(to, 0)));
       common.dispatchEvent(new MouseEvent("click", init(to, 0)));
     });
   }
