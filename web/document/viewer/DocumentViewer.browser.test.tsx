@@ -1,6 +1,7 @@
 import { act } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { userEvent } from "vitest/browser";
+import Konva from "konva";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { setTransport } from "../../shell/bridge";
 import { I18nProvider } from "../../shell/I18nContext";
@@ -258,6 +259,82 @@ describe("rubber bands", () => {
     expect(items().some((i) => i.selected)).toBe(false);
     act(() => void s().undoItems());
     expect(items().map((i) => i.selected)).toEqual([true, false]);
+  });
+});
+
+describe("a drag that ends without its release", () => {
+  const ENDS = [
+    ["Escape", () => void document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }))],
+    ["a cancelled pointer", () => void window.dispatchEvent(new PointerEvent("pointercancel", { pointerId: 1, bubbles: true }))],
+    ["a lost window", () => void window.dispatchEvent(new Event("blur"))],
+  ] as const;
+  const rects = () => Konva.stages[0]?.find("Rect").length ?? 0;
+
+  it.each(ENDS)("drops a band of the box tool on %s: nothing drawn, nothing added, the tool stays on", async (how, end) => {
+    await imagePage();
+    await mount();
+    setPageItems([box("old", 300, 300, { selected: true })]);
+    set({ mode: "translate", extractToolMode: "box" });
+    const before = rects();
+    const { el, init } = await pressAt([100, 100]);
+    await act(async () => void window.dispatchEvent(new PointerEvent("pointermove", init([200, 150], 1))));
+    await until(() => expect(rects()).toBe(before + 1));
+    await act(async () => end());
+    await until(() => expect(rects()).toBe(before));
+    // What follows on the window belongs to no gesture. After Escape the button is still down: the
+    // click of its release is no background click (a cancelled pointer or a lost window sends none).
+    await act(async () => {
+      window.dispatchEvent(new PointerEvent("pointermove", init([250, 250], 1)));
+      window.dispatchEvent(new PointerEvent("pointerup", init([250, 250], 0)));
+      if (how === "Escape") el.dispatchEvent(new MouseEvent("click", init([250, 250], 0)));
+    });
+    expect(rects()).toBe(before);
+    expect(items()).toMatchObject([{ id: "old", selected: true }]);
+    expect(s().extractToolMode).toBe("box");
+    // The next drag draws as ever.
+    await drag([100, 100], [[150, 140]]);
+    expect(items()).toHaveLength(2);
+    expect(items()[1]).toMatchObject({ x: 100, y: 100, w: 50, h: 40 });
+  });
+
+  it.each(ENDS)("drops a selection band and a shape on %s", async (_how, end) => {
+    await imagePage();
+    await mount();
+    set({ mode: "translate" });
+    setPageItems([box("a", 100, 100), box("b", 400, 400, { selected: true })]);
+    const { init } = await pressAt([90, 90]);
+    await act(async () => void window.dispatchEvent(new PointerEvent("pointermove", init([160, 130], 1))));
+    await act(async () => end());
+    await act(async () => void window.dispatchEvent(new PointerEvent("pointerup", init([160, 130], 0))));
+    expect(items().map((i) => i.selected)).toEqual([false, true]);
+
+    set({ mode: "search", drawTool: "rect", regions: [] });
+    const shape = await pressAt([10, 10]);
+    await act(async () => void window.dispatchEvent(new PointerEvent("pointermove", shape.init([80, 90], 1))));
+    await act(async () => end());
+    await act(async () => void window.dispatchEvent(new PointerEvent("pointerup", shape.init([80, 90], 0))));
+    expect(s().regions).toEqual([]);
+  });
+
+  it.each(ENDS)("ends a pan on %s; Escape puts the page back where the pan found it", async (how, end) => {
+    await imagePage(1000, 2000);
+    await mount();
+    set({ mode: "translate", zoom: 2 });
+    const el = await stage();
+    await until(() => expect(el.style.width).toBe("600px"));
+    const scroller = get("viewer-scroll")!;
+    const viewer = get("document-viewer")!;
+    const { init } = await pressAt([300, 500], { ctrlKey: true });
+    await act(async () => void window.dispatchEvent(new PointerEvent("pointermove", init([300, 400], 1))));
+    expect(scroller.scrollTop).toBe(60);
+    expect(viewer.style.cursor).toBe("grabbing");
+    await act(async () => end());
+    expect(viewer.style.cursor).toBe("grab");
+    const stays = how === "Escape" ? 0 : 60;
+    expect(scroller.scrollTop).toBe(stays);
+    await act(async () => void window.dispatchEvent(new PointerEvent("pointermove", init([300, 300], 1))));
+    expect(scroller.scrollTop).toBe(stays);
+    expect(items()).toEqual([]); // no band either
   });
 });
 
