@@ -29,8 +29,11 @@ export interface ItemOverlayProps {
   onElement(id: string, part: BoxPart, element: HTMLElement | null): void;
   onDelete(id: string): void;
   onSelect(id: string, additive: boolean): void;
-  /** Starts the viewer's additive selection band at a window position, following the pointer on. */
-  onStartBand(clientX: number, clientY: number, pointerId: number): void;
+  /**
+   * Starts the viewer's additive selection band at the press's window position, reaching as far
+   * as the move that travelled, and follows the pointer on.
+   */
+  onStartBand(clientX: number, clientY: number, pointerId: number, move: PointerEvent): void;
   /** The work panel only extracts (no boxes made by the translation). */
   extractOnly: boolean;
   /** Exactly one box of the page is selected. */
@@ -174,7 +177,7 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
           if (Math.abs(m.clientX - pointerX) > BAND_TRAVEL || Math.abs(m.clientY - pointerY) > BAND_TRAVEL) {
             travelled = true;
             endPress.current?.();
-            onStartBand(pointerX, pointerY, pointerId);
+            onStartBand(pointerX, pointerY, pointerId, m);
           }
         },
         () => {

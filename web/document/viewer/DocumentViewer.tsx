@@ -421,13 +421,14 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     endFollow.current = stop;
   };
 
-  // A Shift press on a box that travels starts an additive band at the press.
-  const startBoxBand = (clientX: number, clientY: number, pointerId: number) => {
+  // A Shift press on a box that travels starts an additive band at the press; the move that
+  // travelled is its first reach, as a release right after it selects what that reach touches.
+  const startBoxBand = (clientX: number, clientY: number, pointerId: number, move: PointerEvent) => {
     if (layout === null || gesture.current !== null) return;
     const { x, y } = pointOf({ clientX, clientY });
     const started: RubberBand = { x, y, w: 0, h: 0, mode: "select", additive: true };
     setBand(started);
-    follow({ kind: "band", band: started }, stageBox.current, pointerId);
+    follow({ kind: "band", band: started }, stageBox.current, pointerId)(move);
   };
 
   // A click on the background or on the page outside the boxes deselects every box.
@@ -582,7 +583,7 @@ function PageBoxes(props: {
   scale: number;
   editingId: string | null;
   onEditOpened(): void;
-  onStartBand(clientX: number, clientY: number, pointerId: number): void;
+  onStartBand(clientX: number, clientY: number, pointerId: number, move: PointerEvent): void;
 }) {
   const { pageId, editingId, onEditOpened } = props;
   // The box just drawn opens for typing; the request is dropped shortly after the box is shown.
