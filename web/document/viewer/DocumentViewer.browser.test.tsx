@@ -263,78 +263,215 @@ describe("rubber bands", () => {
 });
 
 describe("a drag that ends without its release", () => {
-  const ENDS = [
-    ["Escape", () => void document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }))],
-    ["a cancelled pointer", () => void window.dispatchEvent(new PointerEvent("pointercancel", { pointerId: 1, bubbles: true }))],
-    ["a lost window", () => void window.dispatchEvent(new Event("blur"))],
-  ] as const;
-  const rects = () => Konva.stages[0]?.find("Rect").length ?? 0;
+  // The three ends of a press other than its release. After Escape the button is still down and its
+  // release is still to come, with the click the engine sends with it; after a cancelled pointer
+  // or a lost window a stray release may still arrive, with no click.
+  const ENDS = {
+    Escape: () => void document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true })),
+    "a cancelled pointer": () => void window.dispatchEvent(new PointerEvent("pointercancel", { pointerId: 1, bubbles: true })),
+    "a lost window": () => void window.dispatchEvent(new Event("blur")),
+  } as const;
+  type End = keyof typeof ENDS;
 
-  it.each(ENDS)("drops a band of the box tool on %s: nothing drawn, nothing added, the tool stays on", async (how, end) => {
+  /**
+   * The drags of the viewer, each from where it starts (page points at zoom 2, where the page fills
+   * the area and lies under the page-turn zones) to where it is dropped, and the state it changes
+   * when it does end with its release.
+   */
+  const DRAGS: {
+    what: string;
+    arm(): void;
+    from: [number, number];
+    to: [number, number];
+    mods?: PointerEventInit;
+    /** Under the press: the stage unless a zone or a box lies there. */
+    under?: string;
+    changes(): unknown;
+    finished: unknown;
+  }[] = [
+    {
+      what: "a selection band",
+      arm: () => {},
+      from: [100, 60],
+      to: [200, 120],
+      changes: () => items().map((i) => i.selected),
+      finished: [true, false],
+    },
+    {
+      what: "a band of the box tool",
+      arm: () => set({ extractToolMode: "box" }),
+      from: [100, 60],
+      to: [200, 120],
+      changes: () => [items().length, s().extractToolMode],
+      finished: [3, "none"],
+    },
+    {
+      what: "an area of the partial re-translation",
+      arm: () => act(() => s().enterPartialRetranslateMode()),
+      from: [100, 60],
+      to: [200, 120],
+      changes: () => s().retranslateAreas.map(({ x, y, w, h }) => [x, y, w, h]),
+      finished: [[100, 60, 100, 60]],
+    },
+    {
+      what: "a search rectangle",
+      arm: () => set({ mode: "search", drawTool: "rect", regions: [] }),
+      from: [100, 60],
+      to: [200, 120],
+      changes: () => s().regions.map((r) => [r.kind, r.x, r.y, r.w, r.h]),
+      finished: [["rect", 100, 60, 100, 60]],
+    },
+    {
+      what: "a search pen line",
+      arm: () => set({ mode: "search", drawTool: "pen", regions: [] }),
+      from: [100, 60],
+      to: [200, 120],
+      changes: () => s().regions.map((r) => [r.kind, r.points]),
+      finished: [["pen", [100, 60, 200, 120]]],
+    },
+    {
+      what: "a band from under a side zone",
+      arm: () => {},
+      from: [15, 60],
+      to: [200, 120],
+      under: "page-zone-left",
+      changes: () => items().map((i) => i.selected),
+      finished: [true, false],
+    },
+    {
+      what: "an additive band from a Shift press on a box",
+      arm: () => {},
+      from: [130, 85],
+      to: [320, 210],
+      mods: { shiftKey: true },
+      under: "box a",
+      changes: () => items().map((i) => i.selected),
+      finished: [true, true],
+    },
+    {
+      what: "a pan",
+      arm: () => {},
+      from: [100, 60],
+      to: [100, 10],
+      mods: { ctrlKey: true },
+      changes: () => get("viewer-scroll")!.scrollTop,
+      finished: 100, // 50 page units at scale 2
+    },
+  ];
+
+  /** The shapes on the viewer's drawing stage (none when it has nothing to draw). */
+  const drawn = () => Konva.stages.reduce((n, st) => n + st.find("Rect").length + st.find("Ellipse").length + st.find("Line").length, 0);
+
+  /** The window's listeners of the kinds a followed press adds, counted from now: added, not yet removed. */
+  function watchWindowListeners(): () => string[] {
+    const kinds = new Set(["pointermove", "pointerup", "pointercancel", "keydown", "blur", "selectstart"]);
+    const live = new Map<unknown, Set<string>>();
+    const name = (type: string, options?: boolean | EventListenerOptions) =>
+      `${type}${(typeof options === "boolean" ? options : options?.capture) ? " (capture)" : ""}`;
+    const add = window.addEventListener;
+    const remove = window.removeEventListener;
+    vi.spyOn(window, "addEventListener").mockImplementation(function (type: string, fn: unknown, options?: boolean | AddEventListenerOptions) {
+      if (kinds.has(type) && fn) live.set(fn, (live.get(fn) ?? new Set()).add(name(type, options)));
+      add.call(window, type, fn as EventListener, options);
+    } as typeof window.addEventListener);
+    vi.spyOn(window, "removeEventListener").mockImplementation(function (type: string, fn: unknown, options?: boolean | EventListenerOptions) {
+      live.get(fn)?.delete(name(type, options));
+      remove.call(window, type, fn as EventListener, options);
+    } as typeof window.removeEventListener);
+    // The page keys of the viewer and the boxes' keys listen for as long as they are shown, and not
+    // in the capture phase, where a followed press listens for Escape.
+    return () => [...live.values()].flatMap((names) => [...names]).filter((n) => n !== "keydown").sort();
+  }
+
+  const CASES = DRAGS.flatMap((drag) => (Object.keys(ENDS) as End[]).map((how) => [drag.what, how, drag] as const));
+
+  it.each(CASES)("%s dropped on %s: nothing drawn or changed, nothing left on the window, the next press works", async (_what, how, drag) => {
     await imagePage();
-    await mount();
-    setPageItems([box("old", 300, 300, { selected: true })]);
-    set({ mode: "translate", extractToolMode: "box" });
-    const before = rects();
-    const { el, init } = await pressAt([100, 100]);
-    await act(async () => void window.dispatchEvent(new PointerEvent("pointermove", init([200, 150], 1))));
-    await until(() => expect(rects()).toBe(before + 1));
-    await act(async () => end());
-    await until(() => expect(rects()).toBe(before));
-    // What follows on the window belongs to no gesture. After Escape the button is still down: the
-    // click of its release is no background click (a cancelled pointer or a lost window sends none).
-    await act(async () => {
-      window.dispatchEvent(new PointerEvent("pointermove", init([250, 250], 1)));
-      window.dispatchEvent(new PointerEvent("pointerup", init([250, 250], 0)));
-      if (how === "Escape") el.dispatchEvent(new MouseEvent("click", init([250, 250], 0)));
-    });
-    expect(rects()).toBe(before);
-    expect(items()).toMatchObject([{ id: "old", selected: true }]);
-    expect(s().extractToolMode).toBe("box");
-    // The next drag draws as ever.
-    await drag([100, 100], [[150, 140]]);
-    expect(items()).toHaveLength(2);
-    expect(items()[1]).toMatchObject({ x: 100, y: 100, w: 50, h: 40 });
-  });
-
-  it.each(ENDS)("drops a selection band and a shape on %s", async (_how, end) => {
     await imagePage();
-    await mount();
-    set({ mode: "translate" });
-    setPageItems([box("a", 100, 100), box("b", 400, 400, { selected: true })]);
-    const { init } = await pressAt([90, 90]);
-    await act(async () => void window.dispatchEvent(new PointerEvent("pointermove", init([160, 130], 1))));
-    await act(async () => end());
-    await act(async () => void window.dispatchEvent(new PointerEvent("pointerup", init([160, 130], 0))));
-    expect(items().map((i) => i.selected)).toEqual([false, true]);
-
-    set({ mode: "search", drawTool: "rect", regions: [] });
-    const shape = await pressAt([10, 10]);
-    await act(async () => void window.dispatchEvent(new PointerEvent("pointermove", shape.init([80, 90], 1))));
-    await act(async () => end());
-    await act(async () => void window.dispatchEvent(new PointerEvent("pointerup", shape.init([80, 90], 0))));
-    expect(s().regions).toEqual([]);
-  });
-
-  it.each(ENDS)("ends a pan on %s; Escape puts the page back where the pan found it", async (how, end) => {
-    await imagePage(1000, 2000);
+    act(() => s().setGlobalPageIndex(1));
     await mount();
     set({ mode: "translate", zoom: 2 });
     const el = await stage();
-    await until(() => expect(el.style.width).toBe("600px"));
+    await until(() => expect(el.dataset.scale).toBe("2"));
+    setPageItems([box("a", 120, 80), box("far", 300, 200, { selected: true })]);
+    drag.arm();
     const scroller = get("viewer-scroll")!;
-    const viewer = get("document-viewer")!;
-    const { init } = await pressAt([300, 500], { ctrlKey: true });
-    await act(async () => void window.dispatchEvent(new PointerEvent("pointermove", init([300, 400], 1))));
-    expect(scroller.scrollTop).toBe(60);
-    expect(viewer.style.cursor).toBe("grabbing");
-    await act(async () => end());
-    expect(viewer.style.cursor).toBe("grab");
-    const stays = how === "Escape" ? 0 : 60;
-    expect(scroller.scrollTop).toBe(stays);
-    await act(async () => void window.dispatchEvent(new PointerEvent("pointermove", init([300, 300], 1))));
-    expect(scroller.scrollTop).toBe(stays);
-    expect(items()).toEqual([]); // no band either
+    const rect = el.getBoundingClientRect();
+    const at = ([x, y]: [number, number]) => ({ clientX: rect.left + x * 2, clientY: rect.top + y * 2 });
+    const init = (p: [number, number], buttons: number): PointerEventInit => ({
+      bubbles: true,
+      cancelable: true,
+      button: 0,
+      buttons,
+      pointerId: 1,
+      isPrimary: true,
+      ...at(p),
+      ...drag.mods,
+    });
+    const pressed = document.elementFromPoint(at(drag.from).clientX, at(drag.from).clientY)!;
+    const expected =
+      drag.under === undefined ? el : drag.under === "box a" ? root.querySelector('[data-item-id="a"]') : get(drag.under);
+    expect(pressed === expected || expected?.contains(pressed)).toBe(true);
+    /** The click the engine sends with a release at `p`, on what holds both the press and the release. */
+    const clickAt = (p: [number, number]) => {
+      const released = document.elementFromPoint(at(p).clientX, at(p).clientY)!;
+      let common: Element = pressed;
+      while (!common.contains(released)) common = common.parentElement!;
+      common.dispatchEvent(new MouseEvent("click", init(p, 0)));
+    };
+    const move = (p: [number, number]) => act(async () => void window.dispatchEvent(new PointerEvent("pointermove", init(p, 1))));
+    const before = drag.changes();
+    const listeners = watchWindowListeners();
+
+    await act(async () => void pressed.dispatchEvent(new PointerEvent("pointerdown", init(drag.from, 1))));
+    await move([(drag.from[0] + drag.to[0]) / 2, (drag.from[1] + drag.to[1]) / 2]);
+    await move(drag.to);
+    // The drag shows while it runs.
+    if (drag.mods?.ctrlKey) {
+      expect(get("document-viewer")!.style.cursor).toBe("grabbing");
+      expect(drawn()).toBe(0); // a pan draws no band
+    } else await until(() => expect(drawn()).toBe(1));
+    expect(listeners()).not.toEqual([]);
+
+    await act(async () => ENDS[how]());
+    // Escape puts a pan back where it found the page; the other ends leave it where it got to.
+    if (drag.mods?.ctrlKey) expect(scroller.scrollTop).toBe(how === "Escape" ? 0 : 100);
+    const after = drag.changes();
+    // What follows on the window belongs to no gesture.
+    await move([250, 250]);
+    await act(async () => {
+      window.dispatchEvent(new PointerEvent("pointerup", init([250, 250], 0)));
+      if (how === "Escape") clickAt([250, 250]);
+    });
+    expect(drawn()).toBe(0);
+    expect(get("document-viewer")!.style.cursor).not.toBe("grabbing");
+    if (!drag.mods?.ctrlKey) expect(after).toEqual(before);
+    expect(drag.changes()).toEqual(after);
+    expect(s().currentPageId).toBe(s().pages[0]!.id);
+    expect(listeners()).toEqual([]);
+    const selecting = new Event("selectstart", { bubbles: true, cancelable: true });
+    document.body.dispatchEvent(selecting);
+    expect(selecting.defaultPrevented).toBe(false);
+
+    // The next press draws as ever and ends with its release, and a click on a zone turns the page.
+    if (drag.mods?.ctrlKey) scroller.scrollTop = 0;
+    await act(async () => void pressed.dispatchEvent(new PointerEvent("pointerdown", init(drag.from, 1))));
+    await move(drag.to);
+    await act(async () => {
+      window.dispatchEvent(new PointerEvent("pointerup", init(drag.to, 0)));
+      clickAt(drag.to);
+    });
+    expect(drag.changes()).toEqual(drag.finished);
+    expect(listeners()).toEqual([]);
+    const zone = get("page-zone-right")!.getBoundingClientRect();
+    const onZone = { bubbles: true, cancelable: true, button: 0, pointerId: 1, isPrimary: true, clientX: zone.left + 30, clientY: zone.top + 200 };
+    await act(async () => {
+      get("page-zone-right")!.dispatchEvent(new PointerEvent("pointerdown", { ...onZone, buttons: 1 }));
+      window.dispatchEvent(new PointerEvent("pointerup", { ...onZone, buttons: 0 }));
+      get("page-zone-right")!.dispatchEvent(new MouseEvent("click", onZone));
+    });
+    expect(s().currentPageId).toBe(s().pages[1]!.id);
+    expect(listeners()).toEqual([]);
   });
 });
 
