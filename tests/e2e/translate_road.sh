@@ -76,6 +76,20 @@ def items():
     return state("(s.pageItemsMap[s.currentPageId] || []).map(function (i) { return {x: i.x, y: i.y, w: i.w, h: i.h, text: i.text, fontSize: i.fontSize, visible: i.visible}; })")
 
 
+def steady_centre(css):
+    """The centre of css's element once it has stood still there, on top, for ten frames; None
+    when it does not within 20 s."""
+    return run("""var done = arguments[arguments.length - 1], css = arguments[0], last = null, still = 0, until = performance.now() + 20000;
+(function frame() {
+  var el = document.querySelector(css), r = el && el.getBoundingClientRect();
+  var at = r ? [r.left + r.width / 2, r.top + r.height / 2] : null;
+  var same = at && last && at[0] === last[0] && at[1] === last[1] && document.elementFromPoint(at[0], at[1]) === el;
+  still = same ? still + 1 : 0;
+  last = at;
+  if (still >= 10) done(at); else if (performance.now() > until) done(null); else requestAnimationFrame(frame);
+})();""", css)
+
+
 def boxes_drawn():
     return sync("return document.querySelectorAll('[data-item-id]').length")
 
@@ -168,9 +182,12 @@ shot("translate-pdf-text")
 state("(s.setItems(function (l) { return l.map(function (i, n) { return Object.assign({}, i, { selected: n === 0 }); }); }), true)")
 width_field = "[data-extract-list] input[aria-label^='가로 ']"
 check("the width field shows for the selected box", wait_for("return !!document.querySelector(%r)" % width_field))
-click_at = sync("var r = document.querySelector(arguments[0]).getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];", width_field)
-webdriver.pointer(session.path, [("move", click_at[0], click_at[1]), ("down",), ("up",)])
-wait_for("return document.activeElement === document.querySelector(%r)" % width_field)
+# The list scrolls the selected row into view just after the selection, which moves the field up
+# with it: a place read before that scroll is clicked after it, beside the field.
+click_at = steady_centre(width_field)
+if check("the width field stands still", click_at is not None):
+    webdriver.pointer(session.path, [("move", click_at[0], click_at[1]), ("down",), ("up",)])
+check("a click puts the typing in the width field", wait_for("return document.activeElement === document.querySelector(%r)" % width_field))
 webdriver.keys(session.path, "a", ctrl=True)
 webdriver.keys(session.path, "5000")
 check("5000 typed into the width field gives 2000", wait_for("var s = window.__qorvelStore.getState(); var i = s.pageItemsMap[s.currentPageId] || []; return i[0] && i[0].w === 2000 && i[0].w;"), items()[:1])

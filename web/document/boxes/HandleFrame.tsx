@@ -1,7 +1,7 @@
 // The eight resize handles of a selected box. Their look is one element carrying the shared
 // bitmaps (through a class of the page's sheet); over it lie eight transparent places with the
 // handles' sizes, pointer shapes and presses. Inline styles hold only what moves.
-import { memo, type MouseEvent as ReactMouseEvent, type PointerEvent as ReactPointerEvent, type Ref } from "react";
+import { memo, type PointerEvent as ReactPointerEvent, type Ref } from "react";
 import { translate } from "./boxPlace";
 import { useTx } from "../../shell/I18nContext";
 import { HANDLE_PLACES, HANDLES_CLASS } from "./boxPaint";
@@ -11,7 +11,7 @@ import { boxTexts } from "./texts";
 type PressHandle = (e: ReactPointerEvent<Element>, kind: HandleKind) => void;
 
 /** The eight places; their actions keep their identity, so a moving frame leaves them untouched. */
-const HandlePlaces = memo(function HandlePlaces(props: { onPress: PressHandle; onMouseDown(e: ReactMouseEvent): void }) {
+const HandlePlaces = memo(function HandlePlaces(props: { onPress: PressHandle }) {
   const tx = useTx();
   const title = (kind: HandleKind) =>
     kind.length === 2 ? boxTexts.cornerHandle(tx) : kind === "n" || kind === "s" ? boxTexts.topBottomHandle(tx) : boxTexts.sideHandle(tx);
@@ -22,7 +22,6 @@ const HandlePlaces = memo(function HandlePlaces(props: { onPress: PressHandle; o
       className={`qorvel-handle qorvel-handle-${place.kind}`}
       title={title(place.kind)}
       onPointerDown={(e) => props.onPress(e, place.kind)}
-      onMouseDown={props.onMouseDown}
       onClick={(e) => e.stopPropagation()}
       onDoubleClick={(e) => e.stopPropagation()}
     />
@@ -39,7 +38,6 @@ export function HandleFrame(props: {
   /** The frame's element, for a drag that moves it without a render. */
   frameRef?: Ref<HTMLDivElement>;
   onPress: PressHandle;
-  onMouseDown(e: ReactMouseEvent): void;
 }) {
   return (
     <div
@@ -48,7 +46,7 @@ export function HandleFrame(props: {
       className={`qorvel-handles ${props.painted ? HANDLES_CLASS : "qorvel-handles-plain"}`}
       style={{ transform: translate(props.left, props.top), width: `${props.width}px`, height: `${props.height}px` }}
     >
-      <HandlePlaces onPress={props.onPress} onMouseDown={props.onMouseDown} />
+      <HandlePlaces onPress={props.onPress} />
     </div>
   );
 }

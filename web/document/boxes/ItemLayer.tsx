@@ -18,7 +18,7 @@ export interface ItemLayerProps {
   /** A box just drawn with the box tool, to open for typing. */
   editingId?: string | null;
   /** Starts the viewer's additive selection band at a window position (a Shift press that travels). */
-  onStartBand?(clientX: number, clientY: number, pointerId: number): void;
+  onStartBand?(clientX: number, clientY: number, pointerId: number, move: PointerEvent): void;
 }
 
 interface Ghost {
@@ -118,7 +118,10 @@ export function ItemLayer({ pageId, scale, editingId = null, onStartBand }: Item
   );
   const onDelete = useCallback((id: string) => setItems((list) => withoutItem(list, id), pageId), [setItems, pageId]);
   const onSelect = useCallback((id: string, additive: boolean) => handleItemSelect(id, additive), [handleItemSelect]);
-  const onBand = useCallback((x: number, y: number, pointerId: number) => bandStart.current?.(x, y, pointerId), []);
+  const onBand = useCallback(
+    (x: number, y: number, pointerId: number, move: PointerEvent) => bandStart.current?.(x, y, pointerId, move),
+    [],
+  );
 
   // The shown boxes' elements, and the boxes a drag in progress has moved away from their items.
   const elements = useRef(new Map<string, BoxElements>());

@@ -368,7 +368,7 @@ describe("drags", () => {
     expect(onStartBand).not.toHaveBeenCalled();
     expect(selectedIds(h.items())).toEqual(["a", "b"]);
     await drag(h.box("a")!, from, [offset(from, 2, 0), offset(from, 0, 4), offset(from, 20, 20)], { shift: true });
-    expect(onStartBand).toHaveBeenCalledExactlyOnceWith(from.x, from.y, 1);
+    expect(onStartBand).toHaveBeenCalledExactlyOnceWith(from.x, from.y, 1, expect.objectContaining({ clientX: from.x, clientY: from.y + 4 }));
     expect(selectedIds(h.items())).toEqual(["a", "b"]);
     expect(h.items()[0]).toMatchObject({ x: 50, y: 50 });
   });

@@ -29,8 +29,11 @@ export interface ItemOverlayProps {
   onElement(id: string, part: BoxPart, element: HTMLElement | null): void;
   onDelete(id: string): void;
   onSelect(id: string, additive: boolean): void;
-  /** Starts the viewer's additive selection band at a window position, following the pointer on. */
-  onStartBand(clientX: number, clientY: number, pointerId: number): void;
+  /**
+   * Starts the viewer's additive selection band at the press's window position, reaching as far
+   * as the move that travelled, and follows the pointer on.
+   */
+  onStartBand(clientX: number, clientY: number, pointerId: number, move: PointerEvent): void;
   /** The work panel only extracts (no boxes made by the translation). */
   extractOnly: boolean;
   /** Exactly one box of the page is selected. */
@@ -62,10 +65,6 @@ interface Drag {
 /** The glow reaches its blur outside the box's 2 px border. */
 const GLOW_PLACE: CSSProperties = { inset: -(GLOW_BLUR + 2) };
 const stop = (e: { stopPropagation(): void }) => e.stopPropagation();
-// The viewer's own presses (band, background) listen for the mouse; a pan (Ctrl/Cmd) goes through.
-const stopUnlessPan = (e: { ctrlKey: boolean; metaKey: boolean; stopPropagation(): void }) => {
-  if (!e.ctrlKey && !e.metaKey) e.stopPropagation();
-};
 
 const TEXT_SPAN: CSSProperties = { whiteSpace: "pre-wrap", overflowWrap: "anywhere", width: "100%" };
 
@@ -178,7 +177,7 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
           if (Math.abs(m.clientX - pointerX) > BAND_TRAVEL || Math.abs(m.clientY - pointerY) > BAND_TRAVEL) {
             travelled = true;
             endPress.current?.();
-            onStartBand(pointerX, pointerY, pointerId);
+            onStartBand(pointerX, pointerY, pointerId, m);
           }
         },
         () => {
@@ -237,7 +236,6 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
           if (editing) e.stopPropagation();
           else press(e, "move");
         }}
-        onMouseDown={stopUnlessPan}
         onClick={stop}
         onDoubleClick={(e) => {
           e.stopPropagation();
@@ -267,7 +265,6 @@ export const ItemOverlay = memo(function ItemOverlay(props: ItemOverlayProps) {
           painted={painted}
           frameRef={handlesRef}
           onPress={pressHandle}
-          onMouseDown={stopUnlessPan}
         />
       )}
       {showChrome && soleSelected && (

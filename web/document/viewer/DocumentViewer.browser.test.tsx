@@ -1,6 +1,7 @@
 import { act } from "react";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { userEvent } from "vitest/browser";
+import Konva from "konva";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { setTransport } from "../../shell/bridge";
 import { I18nProvider } from "../../shell/I18nContext";
@@ -65,26 +66,41 @@ function shownPicture(): string | null {
 const serialOf = (picture: object | undefined) => (picture === undefined ? "none" : String(pictureSerial(picture)));
 
 /** Presses on the stage at page point `from`, moves through `path` and releases, in page units. */
-async function drag(from: [number, number], path: [number, number][], mods: MouseEventInit = {}) {
-  const el = await stage();
-  const scale = Number(el.dataset.scale);
-  const rect = el.getBoundingClientRect();
-  const at = ([x, y]: [number, number]) => ({ clientX: rect.left + x * scale, clientY: rect.top + y * scale });
-  const init = (p: [number, number], buttons: number): MouseEventInit => ({ bubbles: true, cancelable: true, button: 0, buttons, ...at(p), ...mods });
-  await act(async () => {
-    el.dispatchEvent(new MouseEvent("mousedown", init(from, 1)));
-  });
+async function drag(from: [number, number], path: [number, number][], mods: PointerEventInit = {}) {
+  const { el, init } = await pressAt(from, mods);
   for (const p of path) {
     await act(async () => {
-      window.dispatchEvent(new MouseEvent("mousemove", init(p, 1)));
+      window.dispatchEvent(new PointerEvent("pointermove", init(p, 1)));
     });
   }
   const end = path[path.length - 1] ?? from;
   await act(async () => {
-    window.dispatchEvent(new MouseEvent("mouseup", init(end, 0)));
+    window.dispatchEvent(new PointerEvent("pointerup", init(end, 0)));
     // The click that ends the press, as the engine sends it.
     el.dispatchEvent(new MouseEvent("click", init(end, 0)));
   });
+}
+
+/** Presses the stage at page point `from`; gives the stage and the events' make for page points. */
+async function pressAt(from: [number, number], mods: PointerEventInit = {}) {
+  const el = await stage();
+  const scale = Number(el.dataset.scale);
+  const rect = el.getBoundingClientRect();
+  const at = ([x, y]: [number, number]) => ({ clientX: rect.left + x * scale, clientY: rect.top + y * scale });
+  const init = (p: [number, number], buttons: number): PointerEventInit => ({
+    bubbles: true,
+    cancelable: true,
+    button: 0,
+    buttons,
+    pointerId: 1,
+    isPrimary: true,
+    ...at(p),
+    ...mods,
+  });
+  await act(async () => {
+    el.dispatchEvent(new PointerEvent("pointerdown", init(from, 1)));
+  });
+  return { el, init };
 }
 
 function box(id: string, x: number, y: number, extra: Partial<PageItem> = {}): PageItem {
@@ -246,6 +262,219 @@ describe("rubber bands", () => {
   });
 });
 
+describe("a drag that ends without its release", () => {
+  // The three ends of a press other than its release. After Escape the button is still down and its
+  // release is still to come, with the click the engine sends with it; after a cancelled pointer
+  // or a lost window a stray release may still arrive, with no click.
+  const ENDS = {
+    Escape: () => void document.body.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true })),
+    "a cancelled pointer": () => void window.dispatchEvent(new PointerEvent("pointercancel", { pointerId: 1, bubbles: true })),
+    "a lost window": () => void window.dispatchEvent(new Event("blur")),
+  } as const;
+  type End = keyof typeof ENDS;
+
+  /**
+   * The drags of the viewer, each from where it starts (page points at zoom 2, where the page fills
+   * the area and lies under the page-turn zones) to where it is dropped, and the state it changes
+   * when it does end with its release.
+   */
+  const DRAGS: {
+    what: string;
+    arm(): void;
+    from: [number, number];
+    to: [number, number];
+    mods?: PointerEventInit;
+    /** Under the press: the stage unless a zone or a box lies there. */
+    under?: string;
+    changes(): unknown;
+    finished: unknown;
+  }[] = [
+    {
+      what: "a selection band",
+      arm: () => {},
+      from: [100, 60],
+      to: [200, 120],
+      changes: () => items().map((i) => i.selected),
+      finished: [true, false],
+    },
+    {
+      what: "a band of the box tool",
+      arm: () => set({ extractToolMode: "box" }),
+      from: [100, 60],
+      to: [200, 120],
+      changes: () => [items().length, s().extractToolMode],
+      finished: [3, "none"],
+    },
+    {
+      what: "an area of the partial re-translation",
+      arm: () => act(() => s().enterPartialRetranslateMode()),
+      from: [100, 60],
+      to: [200, 120],
+      changes: () => s().retranslateAreas.map(({ x, y, w, h }) => [x, y, w, h]),
+      finished: [[100, 60, 100, 60]],
+    },
+    {
+      what: "a search rectangle",
+      arm: () => set({ mode: "search", drawTool: "rect", regions: [] }),
+      from: [100, 60],
+      to: [200, 120],
+      changes: () => s().regions.map((r) => [r.kind, r.x, r.y, r.w, r.h]),
+      finished: [["rect", 100, 60, 100, 60]],
+    },
+    {
+      what: "a search pen line",
+      arm: () => set({ mode: "search", drawTool: "pen", regions: [] }),
+      from: [100, 60],
+      to: [200, 120],
+      changes: () => s().regions.map((r) => [r.kind, r.points]),
+      finished: [["pen", [100, 60, 200, 120]]],
+    },
+    {
+      what: "a band from under a side zone",
+      arm: () => {},
+      from: [15, 60],
+      to: [200, 120],
+      under: "page-zone-left",
+      changes: () => items().map((i) => i.selected),
+      finished: [true, false],
+    },
+    {
+      what: "an additive band from a Shift press on a box",
+      arm: () => {},
+      from: [130, 85],
+      to: [320, 210],
+      mods: { shiftKey: true },
+      under: "box a",
+      changes: () => items().map((i) => i.selected),
+      finished: [true, true],
+    },
+    {
+      what: "a pan",
+      arm: () => {},
+      from: [100, 60],
+      to: [100, 10],
+      mods: { ctrlKey: true },
+      changes: () => get("viewer-scroll")!.scrollTop,
+      finished: 100, // 50 page units at scale 2
+    },
+  ];
+
+  /** The shapes on the viewer's drawing stage (none when it has nothing to draw). */
+  const drawn = () => Konva.stages.reduce((n, st) => n + st.find("Rect").length + st.find("Ellipse").length + st.find("Line").length, 0);
+
+  /** The window's listeners of the kinds a followed press adds, counted from now: added, not yet removed. */
+  function watchWindowListeners(): () => string[] {
+    const kinds = new Set(["pointermove", "pointerup", "pointercancel", "keydown", "blur", "selectstart"]);
+    const live = new Map<unknown, Set<string>>();
+    const name = (type: string, options?: boolean | EventListenerOptions) =>
+      `${type}${(typeof options === "boolean" ? options : options?.capture) ? " (capture)" : ""}`;
+    const add = window.addEventListener;
+    const remove = window.removeEventListener;
+    vi.spyOn(window, "addEventListener").mockImplementation(function (type: string, fn: unknown, options?: boolean | AddEventListenerOptions) {
+      if (kinds.has(type) && fn) live.set(fn, (live.get(fn) ?? new Set()).add(name(type, options)));
+      add.call(window, type, fn as EventListener, options);
+    } as typeof window.addEventListener);
+    vi.spyOn(window, "removeEventListener").mockImplementation(function (type: string, fn: unknown, options?: boolean | EventListenerOptions) {
+      live.get(fn)?.delete(name(type, options));
+      remove.call(window, type, fn as EventListener, options);
+    } as typeof window.removeEventListener);
+    // The page keys of the viewer and the boxes' keys listen for as long as they are shown, and not
+    // in the capture phase, where a followed press listens for Escape.
+    return () => [...live.values()].flatMap((names) => [...names]).filter((n) => n !== "keydown").sort();
+  }
+
+  const CASES = DRAGS.flatMap((drag) => (Object.keys(ENDS) as End[]).map((how) => [drag.what, how, drag] as const));
+
+  it.each(CASES)("%s dropped on %s: nothing drawn or changed, nothing left on the window, the next press works", async (_what, how, drag) => {
+    await imagePage();
+    await imagePage();
+    act(() => s().setGlobalPageIndex(1));
+    await mount();
+    set({ mode: "translate", zoom: 2 });
+    const el = await stage();
+    await until(() => expect(el.dataset.scale).toBe("2"));
+    setPageItems([box("a", 120, 80), box("far", 300, 200, { selected: true })]);
+    drag.arm();
+    const scroller = get("viewer-scroll")!;
+    const rect = el.getBoundingClientRect();
+    const at = ([x, y]: [number, number]) => ({ clientX: rect.left + x * 2, clientY: rect.top + y * 2 });
+    const init = (p: [number, number], buttons: number): PointerEventInit => ({
+      bubbles: true,
+      cancelable: true,
+      button: 0,
+      buttons,
+      pointerId: 1,
+      isPrimary: true,
+      ...at(p),
+      ...drag.mods,
+    });
+    const pressed = document.elementFromPoint(at(drag.from).clientX, at(drag.from).clientY)!;
+    const expected =
+      drag.under === undefined ? el : drag.under === "box a" ? root.querySelector('[data-item-id="a"]') : get(drag.under);
+    expect(pressed === expected || expected?.contains(pressed)).toBe(true);
+    /** The click the engine sends with a release at `p`, on what holds both the press and the release. */
+    const clickAt = (p: [number, number]) => {
+      const released = document.elementFromPoint(at(p).clientX, at(p).clientY)!;
+      let common: Element = pressed;
+      while (!common.contains(released)) common = common.parentElement!;
+      common.dispatchEvent(new MouseEvent("click", init(p, 0)));
+    };
+    const move = (p: [number, number]) => act(async () => void window.dispatchEvent(new PointerEvent("pointermove", init(p, 1))));
+    const before = drag.changes();
+    const listeners = watchWindowListeners();
+
+    await act(async () => void pressed.dispatchEvent(new PointerEvent("pointerdown", init(drag.from, 1))));
+    await move([(drag.from[0] + drag.to[0]) / 2, (drag.from[1] + drag.to[1]) / 2]);
+    await move(drag.to);
+    // The drag shows while it runs.
+    if (drag.mods?.ctrlKey) {
+      expect(get("document-viewer")!.style.cursor).toBe("grabbing");
+      expect(drawn()).toBe(0); // a pan draws no band
+    } else await until(() => expect(drawn()).toBe(1));
+    expect(listeners()).not.toEqual([]);
+
+    await act(async () => ENDS[how]());
+    // Escape puts a pan back where it found the page; the other ends leave it where it got to.
+    if (drag.mods?.ctrlKey) expect(scroller.scrollTop).toBe(how === "Escape" ? 0 : 100);
+    const after = drag.changes();
+    // What follows on the window belongs to no gesture.
+    await move([250, 250]);
+    await act(async () => {
+      window.dispatchEvent(new PointerEvent("pointerup", init([250, 250], 0)));
+      if (how === "Escape") clickAt([250, 250]);
+    });
+    expect(drawn()).toBe(0);
+    expect(get("document-viewer")!.style.cursor).not.toBe("grabbing");
+    if (!drag.mods?.ctrlKey) expect(after).toEqual(before);
+    expect(drag.changes()).toEqual(after);
+    expect(s().currentPageId).toBe(s().pages[0]!.id);
+    expect(listeners()).toEqual([]);
+    const selecting = new Event("selectstart", { bubbles: true, cancelable: true });
+    document.body.dispatchEvent(selecting);
+    expect(selecting.defaultPrevented).toBe(false);
+
+    // The next press draws as ever and ends with its release, and a click on a zone turns the page.
+    if (drag.mods?.ctrlKey) scroller.scrollTop = 0;
+    await act(async () => void pressed.dispatchEvent(new PointerEvent("pointerdown", init(drag.from, 1))));
+    await move(drag.to);
+    await act(async () => {
+      window.dispatchEvent(new PointerEvent("pointerup", init(drag.to, 0)));
+      clickAt(drag.to);
+    });
+    expect(drag.changes()).toEqual(drag.finished);
+    expect(listeners()).toEqual([]);
+    const zone = get("page-zone-right")!.getBoundingClientRect();
+    const onZone = { bubbles: true, cancelable: true, button: 0, pointerId: 1, isPrimary: true, clientX: zone.left + 30, clientY: zone.top + 200 };
+    await act(async () => {
+      get("page-zone-right")!.dispatchEvent(new PointerEvent("pointerdown", { ...onZone, buttons: 1 }));
+      window.dispatchEvent(new PointerEvent("pointerup", { ...onZone, buttons: 0 }));
+      get("page-zone-right")!.dispatchEvent(new MouseEvent("click", onZone));
+    });
+    expect(s().currentPageId).toBe(s().pages[1]!.id);
+    expect(listeners()).toEqual([]);
+  });
+});
+
 describe("presses on the page-turn zones over the page", () => {
   /** Two pages that fill the area's width, so the side zones lie over the page's left and right edges. */
   async function twoWidePages() {
@@ -261,20 +490,29 @@ describe("presses on the page-turn zones over the page", () => {
 
   /** A press at page point `from` on whatever lies there, moves on the window, and the release's click
    * on the element that holds both the press and the release, as the engine sends it. */
-  async function dragOver(from: [number, number], to: [number, number], mods: MouseEventInit = {}) {
+  async function dragOver(from: [number, number], to: [number, number], mods: PointerEventInit = {}) {
     const el = await stage();
     const scale = Number(el.dataset.scale);
     const rect = el.getBoundingClientRect();
     const at = ([x, y]: [number, number]) => ({ clientX: rect.left + x * scale, clientY: rect.top + y * scale });
-    const init = (p: [number, number], buttons: number): MouseEventInit => ({ bubbles: true, cancelable: true, button: 0, buttons, ...at(p), ...mods });
+    const init = (p: [number, number], buttons: number): PointerEventInit => ({
+      bubbles: true,
+      cancelable: true,
+      button: 0,
+      buttons,
+      pointerId: 1,
+      isPrimary: true,
+      ...at(p),
+      ...mods,
+    });
     const pressed = document.elementFromPoint(at(from).clientX, at(from).clientY)!;
     const released = document.elementFromPoint(at(to).clientX, at(to).clientY)!;
     let common: Element = pressed;
     while (!common.contains(released)) common = common.parentElement!;
-    await act(async () => void pressed.dispatchEvent(new MouseEvent("mousedown", init(from, 1))));
-    await act(async () => void window.dispatchEvent(new MouseEvent("mousemove", init(to, 1))));
+    await act(async () => void pressed.dispatchEvent(new PointerEvent("pointerdown", init(from, 1))));
+    await act(async () => void window.dispatchEvent(new PointerEvent("pointermove", init(to, 1))));
     await act(async () => {
-      window.dispatchEvent(new MouseEvent("mouseup", init(to, 0)));
+      window.dispatchEvent(new PointerEvent("pointerup", init(to, 0)));
       common.dispatchEvent(new MouseEvent("click", init(to, 0)));
     });
   }

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import { useShallow } from "zustand/react/shallow";
 import { useTx } from "../../shell/I18nContext";
 import { useAppStore, useAppStoreApi, type AppStore } from "../../shell/store";
+import { followPointer } from "../../shell/gesture";
 import { derivePagesView } from "../model/documentOps";
 import type { PageItem } from "../model/records";
 import {
@@ -67,13 +68,18 @@ function useAreaSize(element: HTMLElement | null): Size {
   return size;
 }
 
-/** A drag on the page selects no text on its way. */
-const noSelection = (e: Event) => e.preventDefault();
-
 type Gesture =
   | { kind: "shape"; shape: DraftShape }
   | { kind: "band"; band: RubberBand }
   | { kind: "pan"; x: number; y: number; left: number; top: number };
+
+/** A press on the page: where, with Shift or not, and by which pointer. */
+interface Press {
+  clientX: number;
+  clientY: number;
+  shiftKey: boolean;
+  pointerId: number;
+}
 
 export interface DocumentViewerProps {
   /** Renders a PDF page; pdf.js unless a test holds renders back. */
@@ -158,6 +164,8 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
   const ignoreClick = useRef(false);
   const ignoreTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
   const gesture = useRef<Gesture | null>(null);
+  // Ends the press followed now, if any, as lost.
+  const endFollow = useRef<(() => void) | null>(null);
   const scaleRef = useRef(1);
   scaleRef.current = layout?.scale ?? 1;
 
@@ -173,6 +181,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     () => () => {
       clearTimeout(toastTimer.current);
       clearTimeout(ignoreTimer.current);
+      endFollow.current?.();
     },
     [],
   );
@@ -235,10 +244,14 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     return { x: (e.clientX - (rect?.left ?? 0)) / scale, y: (e.clientY - (rect?.top ?? 0)) / scale };
   };
 
-  const endGesture = (g: Gesture) => {
+  const ignoreClickAWhile = () => {
     ignoreClick.current = true;
     clearTimeout(ignoreTimer.current);
     ignoreTimer.current = setTimeout(() => (ignoreClick.current = false), CLICK_IGNORE_MS);
+  };
+
+  const endGesture = (g: Gesture) => {
+    ignoreClickAWhile();
     if (g.kind === "pan") {
       setPanning(false);
       return;
@@ -263,10 +276,21 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     }
   };
 
-  /** Follows a gesture's moves and its release on the whole window; gives the move handler. */
-  const follow = (g: Gesture) => {
+  /** What a gesture shows while it runs goes; nothing of it is added. */
+  const dropGesture = (g: Gesture) => {
+    if (g.kind === "pan") setPanning(false);
+    else if (g.kind === "shape") setDraft(null);
+    else setBand(null);
+  };
+
+  /**
+   * Follows a gesture's moves and its end on the whole window, the pointer captured by `element`;
+   * gives the move handler. The release finishes it; Escape, a cancelled pointer or a lost window
+   * drop it (Escape also puts a pan back where it started).
+   */
+  const follow = (g: Gesture, element: Element | null, pointerId: number) => {
     gesture.current = g;
-    const onMove = (e: MouseEvent) => {
+    const onMove = (e: PointerEvent) => {
       const current = gesture.current;
       if (current === null) return;
       if (current.kind === "pan") {
@@ -285,49 +309,86 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
         setBand(current.band);
       }
     };
-    const onUp = (e: MouseEvent) => {
-      if (e.button !== 0) return;
-      window.removeEventListener("mousemove", onMove);
-      window.removeEventListener("mouseup", onUp);
-      window.removeEventListener("selectstart", noSelection, true);
+    const take = () => {
       const current = gesture.current;
       gesture.current = null;
-      if (current !== null) endGesture(current);
+      endFollow.current = null;
+      return current;
     };
-    window.addEventListener("mousemove", onMove);
-    window.addEventListener("mouseup", onUp);
-    window.addEventListener("selectstart", noSelection, true);
+    endFollow.current = followPointer(element, pointerId, {
+      noSelection: true,
+      move: onMove,
+      up: () => {
+        const current = take();
+        if (current !== null) endGesture(current);
+      },
+      escape: () => {
+        const current = take();
+        if (current === null) return;
+        dropGesture(current);
+        if (current.kind === "pan" && scroller.current !== null) {
+          scroller.current.scrollLeft = current.left;
+          scroller.current.scrollTop = current.top;
+        }
+        // The release still to come is no background click.
+        ignoreClick.current = true;
+        clearTimeout(ignoreTimer.current);
+        endFollow.current = followPointer(element, pointerId, {
+          noSelection: true,
+          move: () => {},
+          up: () => {
+            endFollow.current = null;
+            ignoreClickAWhile();
+          },
+          lost: () => {
+            endFollow.current = null;
+            ignoreClick.current = false;
+          },
+        });
+      },
+      lost: () => {
+        const current = take();
+        if (current !== null) dropGesture(current);
+      },
+    });
     return onMove;
   };
 
-  const onRootMouseDownCapture = (e: React.MouseEvent) => {
+  const onRootPointerDownCapture = (e: React.PointerEvent) => {
     if (e.button !== 0 || !(e.ctrlKey || e.metaKey) || s.mode === "search" || gesture.current !== null) return;
     const el = scroller.current;
     if (el === null) return;
-    e.preventDefault();
     e.stopPropagation();
     setPanning(true);
-    follow({ kind: "pan", x: e.clientX, y: e.clientY, left: el.scrollLeft, top: el.scrollTop });
+    follow({ kind: "pan", x: e.clientX, y: e.clientY, left: el.scrollLeft, top: el.scrollTop }, e.currentTarget, e.pointerId);
   };
 
-  /** Starts what a press on the stage at a window position starts; gives its move handler, if any. */
-  const startStageGesture = (at: { clientX: number; clientY: number; shiftKey: boolean }) => {
+  // The mouse press of a pan keeps the focus where it is and reaches nothing beneath.
+  const onRootMouseDownCapture = (e: React.MouseEvent) => {
+    if (gesture.current?.kind !== "pan") return;
+    e.preventDefault();
+    e.stopPropagation();
+  };
+
+  /** Starts what a press on the stage starts; gives its move handler, if any. */
+  const startStageGesture = (at: Press) => {
     const { x, y } = pointOf(at);
+    const element = stageBox.current;
     if (s.mode === "search") {
       if (s.drawTool === "select") return null;
       const shape = startShape(s.drawTool, x, y);
       setDraft(shape);
-      return follow({ kind: "shape", shape });
+      return follow({ kind: "shape", shape }, element, at.pointerId);
     }
     const mode = s.partialMode ? "area" : s.extractToolMode === "box" ? "rect" : "select";
     const started: RubberBand = { x, y, w: 0, h: 0, mode, additive: mode === "select" && at.shiftKey };
     setBand(started);
-    return follow({ kind: "band", band: started });
+    return follow({ kind: "band", band: started }, element, at.pointerId);
   };
 
   // The press keeps its default, so that it ends the editing of a field like a press anywhere
   // else; what it must not start, a text selection, is refused while the gesture runs.
-  const onStageMouseDown = (e: React.MouseEvent) => {
+  const onStagePointerDown = (e: React.PointerEvent) => {
     if (e.button !== 0 || layout === null || gesture.current !== null) return;
     startStageGesture(e);
   };
@@ -335,37 +396,39 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
   // The page-turn zones lie over the page. A press on one of them that lands on the page and then
   // travels starts, at the press, what a press on the page starts; without travel it stays the
   // zone's click.
-  const onPressThroughZone = (e: React.MouseEvent) => {
+  const onPressThroughZone = (e: React.PointerEvent) => {
     if (e.button !== 0 || layout === null || gesture.current !== null) return;
     const rect = stageBox.current?.getBoundingClientRect();
     if (rect === undefined) return;
     if (e.clientX < rect.left || e.clientX > rect.right || e.clientY < rect.top || e.clientY > rect.bottom) return;
-    const press = { clientX: e.clientX, clientY: e.clientY, shiftKey: e.shiftKey };
-    const stop = () => {
-      window.removeEventListener("mousemove", onMove);
-      window.removeEventListener("mouseup", onUp);
-      window.removeEventListener("selectstart", noSelection, true);
-    };
-    const onMove = (m: MouseEvent) => {
-      if (!travelledFrom({ x: press.clientX, y: press.clientY }, { x: m.clientX, y: m.clientY })) return;
-      stop();
-      if (gesture.current === null) startStageGesture(press)?.(m);
-    };
-    const onUp = (m: MouseEvent) => {
-      if (m.button === 0) stop();
-    };
-    window.addEventListener("mousemove", onMove);
-    window.addEventListener("mouseup", onUp);
-    window.addEventListener("selectstart", noSelection, true);
+    const press: Press = { clientX: e.clientX, clientY: e.clientY, shiftKey: e.shiftKey, pointerId: e.pointerId };
+    endFollow.current?.();
+    // Not captured: the zone under the pointer still shows its hover.
+    const stop = followPointer(null, e.pointerId, {
+      noSelection: true,
+      move: (m) => {
+        if (!travelledFrom({ x: press.clientX, y: press.clientY }, { x: m.clientX, y: m.clientY })) return;
+        stop();
+        if (gesture.current === null) startStageGesture(press)?.(m);
+      },
+      up: () => {
+        if (endFollow.current === stop) endFollow.current = null;
+      },
+      lost: () => {
+        if (endFollow.current === stop) endFollow.current = null;
+      },
+    });
+    endFollow.current = stop;
   };
 
-  // A Shift press on a box that travels starts an additive band at the press.
-  const startBoxBand = (clientX: number, clientY: number) => {
+  // A Shift press on a box that travels starts an additive band at the press; the move that
+  // travelled is its first reach, as a release right after it selects what that reach touches.
+  const startBoxBand = (clientX: number, clientY: number, pointerId: number, move: PointerEvent) => {
     if (layout === null || gesture.current !== null) return;
     const { x, y } = pointOf({ clientX, clientY });
     const started: RubberBand = { x, y, w: 0, h: 0, mode: "select", additive: true };
     setBand(started);
-    follow({ kind: "band", band: started });
+    follow({ kind: "band", band: started }, stageBox.current, pointerId)(move);
   };
 
   // A click on the background or on the page outside the boxes deselects every box.
@@ -387,6 +450,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
       data-testid="document-viewer"
       className="absolute inset-0 overflow-hidden"
       style={{ backgroundColor: s.live ? "transparent" : "#0f1216", cursor }}
+      onPointerDownCapture={onRootPointerDownCapture}
       onMouseDownCapture={onRootMouseDownCapture}
     >
       <div ref={scroller} data-testid="viewer-scroll" className="absolute inset-0 overflow-auto" onClick={onBackgroundClick}>
@@ -398,7 +462,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
               data-scale={layout.scale}
               className="relative shrink-0"
               style={{ width: layout.width, height: layout.height, cursor: "crosshair" }}
-              onMouseDown={onStageMouseDown}
+              onPointerDown={onStagePointerDown}
             >
               <PagePicture picture={s.live ? null : picture.picture} width={layout.width} height={layout.height} scroller={scroller} />
               <ViewerStage
@@ -430,7 +494,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
                     aria-label="이 영역 제거"
                     className="absolute z-10 flex h-[22px] w-[22px] -translate-x-1/2 -translate-y-1/2 items-center justify-center rounded-full border-2 border-white text-[12px] font-bold leading-none text-white"
                     style={{ left: (a.x + a.w) * layout.scale, top: a.y * layout.scale, background: "rgba(220,38,38,0.95)" }}
-                    onMouseDown={(e) => e.stopPropagation()}
+                    onPointerDown={(e) => e.stopPropagation()}
                     onClick={(e) => {
                       e.stopPropagation();
                       s.removeRetranslateArea(a.id);
@@ -519,7 +583,7 @@ function PageBoxes(props: {
   scale: number;
   editingId: string | null;
   onEditOpened(): void;
-  onStartBand(clientX: number, clientY: number): void;
+  onStartBand(clientX: number, clientY: number, pointerId: number, move: PointerEvent): void;
 }) {
   const { pageId, editingId, onEditOpened } = props;
   // The box just drawn opens for typing; the request is dropped shortly after the box is shown.

@@ -20,12 +20,12 @@ export interface PageNavigationProps {
    * A press on a zone outside its controls. The zones lie over the page: a press there that
    * travels draws on the page beneath as it would anywhere else on it, and is no click.
    */
-  onPressThrough?(e: React.MouseEvent): void;
+  onPressThrough?(e: React.PointerEvent): void;
 }
 
 const stop = (e: React.SyntheticEvent) => e.stopPropagation();
 
-function SideZone(props: { side: "left" | "right"; label: string; onClick(): void; onPressThrough?(e: React.MouseEvent): void }) {
+function SideZone(props: { side: "left" | "right"; label: string; onClick(): void; onPressThrough?(e: React.PointerEvent): void }) {
   const { side, label, onClick } = props;
   const [hover, setHover] = useState(false);
   const pressedAt = useRef<{ x: number; y: number } | null>(null);
@@ -38,7 +38,7 @@ function SideZone(props: { side: "left" | "right"; label: string; onClick(): voi
       className={`absolute top-0 z-20 flex h-full w-[64px] cursor-pointer items-center justify-center ${side === "left" ? "left-0" : "right-0"}`}
       onMouseEnter={() => setHover(true)}
       onMouseLeave={() => setHover(false)}
-      onMouseDown={(e) => {
+      onPointerDown={(e) => {
         e.stopPropagation();
         pressedAt.current = { x: e.clientX, y: e.clientY };
         props.onPressThrough?.(e);
@@ -81,7 +81,7 @@ export function PageNavigation({ position, total, translating, pillAlways, toast
         className="absolute bottom-0 left-1/2 z-30 flex h-[80px] w-[280px] -translate-x-1/2 flex-col items-center justify-end pb-3"
         onMouseEnter={() => setOverBottom(true)}
         onMouseLeave={() => setOverBottom(false)}
-        onMouseDown={(e) => {
+        onPointerDown={(e) => {
           e.stopPropagation();
           if (!(e.target instanceof Node && pill.current?.contains(e.target))) onPressThrough?.(e);
         }}

@@ -13,7 +13,7 @@ export function page(id: string): DocPage {
   return { id, fileId: "file-1", pageNumInFile: 1, source: { kind: "image", dataUrl: "" }, width: 800, height: 600 };
 }
 
-function Boxes(props: { scale: number; editItemId?: string; onStartBand?(x: number, y: number, pointerId: number): void }) {
+function Boxes(props: { scale: number; editItemId?: string; onStartBand?(x: number, y: number, pointerId: number, move: PointerEvent): void }) {
   const pageId = useAppStore((s) => s.currentPageId);
   if (pageId === null) return null;
   return <ItemLayer key={pageId} pageId={pageId} scale={props.scale} editingId={props.editItemId} onStartBand={props.onStartBand} />;
@@ -44,7 +44,7 @@ export function storeWith(items: PageItem[], pageIds = [PAGE_ID]): { store: AppS
 
 export async function drawBoxes(
   items: PageItem[],
-  options: { scale?: number; lang?: LangCode; editItemId?: string; onStartBand?(x: number, y: number, pointerId: number): void; pageIds?: string[] } = {},
+  options: { scale?: number; lang?: LangCode; editItemId?: string; onStartBand?(x: number, y: number, pointerId: number, move: PointerEvent): void; pageIds?: string[] } = {},
 ): Promise<Harness> {
   const { store, clock } = storeWith(items, options.pageIds);
   const root = await render(
