@@ -123,15 +123,20 @@ describe("frame", () => {
 });
 
 describe("splitter", () => {
-  function mouse(type: string, clientX: number) {
-    window.dispatchEvent(new MouseEvent(type, { clientX, clientY: 300, bubbles: true }));
+  function pointer(target: EventTarget, type: string, clientX: number) {
+    const init = { clientX, clientY: 300, pointerId: 1, pointerType: "mouse", isPrimary: true, button: 0, buttons: 1, bubbles: true, cancelable: true };
+    target.dispatchEvent(new PointerEvent(type, init));
+  }
+
+  async function press(store: AppStore, splitter: HTMLElement) {
+    await settle(() => pointer(splitter, "pointerdown", splitter.getBoundingClientRect().left + 6));
+    expect(store.getState().resizing).toBe(true);
   }
 
   async function drag(store: AppStore, splitter: HTMLElement, panelWidths: number[]) {
-    await settle(() => splitter.dispatchEvent(new MouseEvent("mousedown", { button: 0, bubbles: true })));
-    expect(store.getState().resizing).toBe(true);
-    for (const w of panelWidths) await settle(() => mouse("mousemove", window.innerWidth - w));
-    await settle(() => mouse("mouseup", 0));
+    await press(store, splitter);
+    for (const w of panelWidths) await settle(() => pointer(window, "pointermove", window.innerWidth - w));
+    await settle(() => pointer(window, "pointerup", 0));
     expect(store.getState().resizing).toBe(false);
   }
 
@@ -152,8 +157,25 @@ describe("splitter", () => {
   it("a kept move is reported once, an ignored one not at all, moves after release not at all", async () => {
     const { find, store } = await start("main");
     await drag(store, find("splitter")!, [450, 700]);
-    await settle(() => mouse("mousemove", window.innerWidth - 500));
+    await settle(() => pointer(window, "pointermove", window.innerWidth - 500));
     expect(transport.callsOf("update_sidebar_width")).toEqual([{ width: 400 }, { width: 450 }]);
+  });
+
+  it.each([
+    ["a cancelled pointer", () => pointer(window, "pointercancel", 0)],
+    ["the window losing focus", () => window.dispatchEvent(new Event("blur"))],
+  ])("%s ends the drag, and later moves change nothing", async (_, end) => {
+    const { find, store } = await start("main");
+    const splitter = find("splitter")!;
+    await press(store, splitter);
+    await settle(() => pointer(window, "pointermove", window.innerWidth - 520));
+    await settle(end);
+    expect(store.getState().resizing).toBe(false);
+    await settle(() => pointer(window, "pointermove", window.innerWidth - 610));
+    expect(store.getState().sidebarW).toBe(520);
+    expect(splitter.className).toContain("bg-transparent");
+    await drag(store, splitter, [480]);
+    expect(store.getState().sidebarW).toBe(480);
   });
 
   it("starts at 400 whatever width the panel had before", async () => {

@@ -1,8 +1,6 @@
-import { useEffect } from "react";
-import { sidebarWidthFromPointer } from "./splitter";
 import { Splitter } from "./Splitter";
 import { TitleBar } from "./TitleBar";
-import { useAppStore, useAppStoreApi } from "./store";
+import { useAppStore } from "./store";
 import { DocumentDialogs } from "./dialogs/DocumentDialogs";
 import { ItemKeys } from "../document/boxes/ItemKeys";
 import { DocumentGridSlot, DocumentThumbnailStrip } from "./FrameSlots";
@@ -13,27 +11,6 @@ import { DocumentViewerSlot } from "../document/viewer/DocumentViewer";
 import { WorkOverlay } from "../panel/translate/WorkOverlay";
 import { TranslatedPdfRoot } from "../document/translated/TranslatedPdfRoot";
 
-/** While the splitter is held, pointer moves anywhere in the page set the work panel's width. */
-function useSplitterDrag() {
-  const store = useAppStoreApi();
-  const resizing = useAppStore((s) => s.resizing);
-  useEffect(() => {
-    if (!resizing) return;
-    const onMove = (e: MouseEvent) => {
-      const w = sidebarWidthFromPointer(window.innerWidth, e.clientX);
-      if (w === null) return;
-      store.getState().setSidebarW(w); // the root reports the new width to the shell
-    };
-    const onUp = () => store.getState().setResizing(false);
-    window.addEventListener("mousemove", onMove);
-    window.addEventListener("mouseup", onUp);
-    return () => {
-      window.removeEventListener("mousemove", onMove);
-      window.removeEventListener("mouseup", onUp);
-    };
-  }, [resizing, store]);
-}
-
 /** The application frame: title bar, dialogs, and the body row of viewer, splitter and work panel. */
 export function Frame() {
   const sidebarW = useAppStore((s) => s.sidebarW);
@@ -41,7 +18,6 @@ export function Frame() {
   const isDockingEnabled = useAppStore((s) => s.isDockingEnabled);
   const toggleDocking = useAppStore((s) => s.toggleDocking);
   const setShowSettings = useAppStore((s) => s.setShowSettings);
-  useSplitterDrag();
 
   return (
     <div
