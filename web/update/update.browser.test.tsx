@@ -135,14 +135,15 @@ describe("UpdateModal", () => {
     expect(q("update-title")!.textContent).toBe("Installing...");
     expect(q("update-close")).toBeNull();
 
-    await settle(() => finishInstall!(null));
+    // Taken before the install answers: the restart's wait starts after that answer, however long
+    // the page then takes to draw the done state on a busy machine.
     const doneAt = performance.now();
+    await settle(() => finishInstall!(null));
     expect(phase()).toBe("done");
     expect(q("update-title")!.textContent).toBe("Update complete — restarting");
     expect(q("update-done-text")!.textContent).toBe("The app will restart with the new version shortly.");
-    expect(restartAt).toEqual([]);
     await vi.waitFor(() => expect(restartAt).toHaveLength(1), { timeout: 10_000 });
-    expect(restartAt[0]! - doneAt).toBeGreaterThanOrEqual(800 - 50);
+    expect(restartAt[0]! - doneAt).toBeGreaterThanOrEqual(800 - 5);
   });
 
   it.each([
