@@ -3,7 +3,7 @@ import { useAppStore } from "../store";
 import { dialogOfKind } from "./dialogSlice";
 import { useTx } from "../I18nContext";
 import { DialogFrame, DialogTitle } from "./DialogFrame";
-import { rangeEnd, rangeSummary } from "../../document/model/setupRange";
+import { rangeEnd, rangeSummary } from "./setupRange";
 
 /** Which file and which pages of it a batch translation covers. */
 export function TranslateSetupDialog() {
