@@ -6,6 +6,7 @@ import { useTx } from "../../shell/I18nContext";
 import type { DocPage } from "../model/records";
 import type { PictureCache } from "./thumbnailCache";
 import { useThumbnailPicture } from "./useThumbnails";
+import { ThumbnailFace, thumbnailFrameStyle } from "./ThumbnailFace";
 
 /**
  * Which thumbnails take part in dragging. Each one that does is drawn again, by the drag library,
@@ -88,13 +89,7 @@ function ThumbView(
       data-current={current}
       className="group relative aspect-[3/4] w-full cursor-pointer overflow-hidden rounded-md bg-black/40"
       style={{
-        // Its size never depends on its content: a picture that arrives is laid out inside it
-        // alone, not with the whole strip and the page around it; and one out of sight is not
-        // laid out or drawn at all.
-        contain: "size layout",
-        contentVisibility: "auto",
-        border: current ? "2px solid rgba(0,212,255,0.95)" : "2px solid rgba(255,255,255,0.08)",
-        boxShadow: current ? "0 0 10px rgba(0,212,255,0.45)" : undefined,
+        ...thumbnailFrameStyle(current, 10),
         transform: CSS.Transform.toString(sortable?.transform ?? null),
         transition: sortable?.transition,
         opacity: sortable?.isDragging ? 0.4 : 1,
@@ -111,21 +106,7 @@ function ThumbView(
       }}
       onPointerEnter={sortable === null ? () => onNear(true) : undefined}
     >
-      {picture !== undefined ? (
-        <img
-          data-testid="thumb-picture"
-          // Loaded only near the visible part: WebKitGTK spends some 5 ms on every JPEG it takes in,
-          // even one nobody sees yet, and a long comic's small copies are JPEGs.
-          loading="lazy"
-          src={picture}
-          alt=""
-          draggable={false}
-          className="h-full w-full object-cover"
-        />
-      ) : (
-        <div className="flex h-full w-full items-center justify-center text-[11px] text-white/40">…</div>
-      )}
-      <span className="absolute bottom-0.5 right-0.5 rounded bg-black/70 px-1 font-mono text-[9px] text-white/80">{n}</span>
+      <ThumbnailFace picture={picture} pictureTestId="thumb-picture" placeholder="…" pageNum={n} look="strip" />
       <span
         ref={sortable?.setActivatorNodeRef}
         data-testid="thumb-grip"
