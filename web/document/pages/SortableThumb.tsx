@@ -4,8 +4,8 @@ import { CSS } from "@dnd-kit/utilities";
 import { GripVertical, X } from "lucide-react";
 import { useTx } from "../../shell/I18nContext";
 import type { DocPage } from "../model/records";
-import type { PictureCache } from "./thumbnailCache";
-import { useThumbnailPicture } from "./useThumbnails";
+import type { CurrentPageMark, PictureCache } from "./thumbnailCache";
+import { useIsCurrentPage, useThumbnailPicture } from "./useThumbnails";
 import { ThumbnailFace, thumbnailFrameStyle } from "./ThumbnailFace";
 
 /**
@@ -32,7 +32,8 @@ interface ThumbProps {
   fileName: string;
   /** The strip's pictures; this thumbnail shows the one of its page once it is there. */
   pictures: PictureCache;
-  current: boolean;
+  /** Whether its page is current; a new current page draws the two thumbnails concerned alone. */
+  currentPage: CurrentPageMark;
   dragDisabled: boolean;
   /** Among the first thumbnails, which the strip shows when it opens. */
   nearAtFirst: boolean;
@@ -43,9 +44,14 @@ interface ThumbProps {
 export const SortableThumb = memo(function SortableThumb(props: ThumbProps) {
   const reach = useContext(Reach);
   const [near, setNear] = useState(reach === null || props.nearAtFirst);
+  // Leaves only once it has been near and gone away: the first thumbnails that turn out to lie
+  // beyond the visible part stay, rather than all leave the drag library together while the strip
+  // fills, each leave drawing every other one again.
+  const beenNear = useRef(false);
   const onNear = useCallback(
     (isNear: boolean) => {
-      if (isNear || !reach?.dragging()) setNear(isNear);
+      if (isNear) beenNear.current = true;
+      if (isNear || (beenNear.current && !reach?.dragging())) setNear(isNear);
     },
     [reach],
   );
@@ -63,8 +69,9 @@ function ThumbView(
     onNear: (near: boolean) => void;
   },
 ) {
-  const { page, fileName, current, sortable, onNear } = props;
+  const { page, fileName, sortable, onNear } = props;
   const picture = useThumbnailPicture(props.pictures, page.id);
+  const current = useIsCurrentPage(props.currentPage, page.id);
   const tx = useTx();
   const reach = useContext(Reach);
   const element = useRef<HTMLDivElement | null>(null);
@@ -107,6 +114,9 @@ function ThumbView(
       onPointerEnter={sortable === null ? () => onNear(true) : undefined}
     >
       <ThumbnailFace picture={picture} pictureTestId="thumb-picture" placeholder="…" pageNum={n} look="strip" />
+      {/* The grip's and the delete button's icons were most of the cost of putting up a long
+          strip: only a thumbnail near the visible part draws them, since both show only under the
+          pointer and the pointer brings a thumbnail near first. */}
       <span
         ref={sortable?.setActivatorNodeRef}
         data-testid="thumb-grip"
@@ -116,7 +126,7 @@ function ThumbView(
         {...sortable?.attributes}
         {...sortable?.listeners}
       >
-        <GripVertical size={11} />
+        {sortable !== null && <GripVertical size={11} />}
       </span>
       <button
         data-testid="thumb-delete"
@@ -127,7 +137,7 @@ function ThumbView(
           props.onDelete(page.id);
         }}
       >
-        <X size={11} />
+        {sortable !== null && <X size={11} />}
       </button>
     </div>
   );

@@ -1,5 +1,5 @@
-// Which rows are drawn again when the document changes: each one draws its grip icon whenever it
-// is drawn, so the icon's draws count them.
+// Which rows and thumbnails are drawn again when the document changes: each one draws its grip
+// icon whenever it is drawn, so the icon's draws count them.
 import { createElement } from "react";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { userEvent } from "vitest/browser";
@@ -8,6 +8,7 @@ import { I18nProvider } from "../../shell/I18nContext";
 import { AppStoreProvider, createAppStore, useAppStore, type AppStore } from "../../shell/store";
 import { FakeTransport } from "../../testing/fakeTransport";
 import { render, settle, unmountAll } from "../../testing/render";
+import { DocumentThumbnailStrip } from "../../shell/FrameSlots";
 import { deriveDocumentView } from "../model/documentOps";
 import { dataUrlOf, pngBytes } from "../testing/fixtures";
 import { pointerDrag } from "../testing/pointerDrag";
@@ -93,4 +94,17 @@ it("file list: a change elsewhere in the store draws no row again, a click only 
   await pointerDrag(all("file-grip")[0]!, all("file-row")[2]!);
   await settle();
   expect(s().uploadedFiles.map((f) => f.name)).toEqual(["f2", "f3", "f1"]);
+});
+
+it("strip: a new current page draws again only the two thumbnails concerned", async () => {
+  await addImages(20);
+  await settle(() => s().setCurrentPageId(s().pages[0]!.id));
+  await mount(<DocumentThumbnailStrip />);
+  await vi.waitFor(() => expect(all("thumb-picture")).toHaveLength(20), { timeout: 15_000 });
+  await settle();
+  grips.drawn = 0;
+
+  await settle(() => userEvent.click(all("thumb")[1]!));
+  expect(all("thumb").map((t) => t.dataset.current).indexOf("true")).toBe(1);
+  expect(grips.drawn).toBe(2);
 });
