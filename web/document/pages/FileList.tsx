@@ -1,4 +1,4 @@
-import { useRef, useState } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from "react";
 import { closestCenter, DndContext, PointerSensor, useSensor, useSensors, type DragEndEvent } from "@dnd-kit/core";
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { ChevronDown, ChevronRight } from "lucide-react";
@@ -17,6 +17,10 @@ export interface FileListProps {
   onNavigateToFile: (fileId: string) => void;
 }
 
+// One object for the life of the page: a new one at each render gives dnd-kit new activators, and
+// with them every row is drawn again whenever the list is.
+const DRAG_START = { activationConstraint: { distance: 4 } };
+
 /** The loaded files: selection with Shift and Ctrl, drag from the grip, delete. */
 export function FileList({ uploadedFiles, activeFileId, disabled, onDeleteFiles, onReorderFiles, onNavigateToFile }: FileListProps) {
   const tx = useTx();
@@ -27,18 +31,34 @@ export function FileList({ uploadedFiles, activeFileId, disabled, onDeleteFiles,
   const [toggled, setToggled] = useState<boolean | null>(null);
   const expanded = toggled ?? firstLook.current ?? true;
   const [rawSelection, setSelection] = useState<FileSelection>(EMPTY_SELECTION);
-  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 4 } }));
-  const ids = uploadedFiles.map((f) => f.id);
+  const sensors = useSensors(useSensor(PointerSensor, DRAG_START));
+  const ids = useMemo(() => uploadedFiles.map((f) => f.id), [uploadedFiles]);
   const selection = liveSelection(rawSelection, ids);
   const selected = new Set(selection.selected);
 
-  if (uploadedFiles.length === 0) return null;
-
-  const onDragEnd = (event: DragEndEvent) => {
+  // The rows keep their handlers while the list's state and the caller's handlers change, so that a
+  // row is drawn again only when its own file or state changes.
+  const latest = useRef({ selection, ids, disabled, onDeleteFiles, onReorderFiles, onNavigateToFile });
+  useLayoutEffect(() => {
+    latest.current = { selection, ids, disabled, onDeleteFiles, onReorderFiles, onNavigateToFile };
+  });
+  const onRowClick = useCallback((fileId: string, e: MouseEvent) => {
+    const { selection, ids, onNavigateToFile } = latest.current;
+    const out = clickRow(selection, ids, fileId, { shift: e.shiftKey, ctrl: e.ctrlKey || e.metaKey });
+    setSelection(out.selection);
+    if (out.navigate) onNavigateToFile(fileId);
+  }, []);
+  const onRowDelete = useCallback((fileId: string) => {
+    setSelection((s) => withoutFile(s, fileId));
+    latest.current.onDeleteFiles([fileId]);
+  }, []);
+  const onDragEnd = useCallback((event: DragEndEvent) => {
     const { active, over } = event;
-    if (disabled || !over || active.id === over.id) return;
-    onReorderFiles(String(active.id), String(over.id));
-  };
+    if (latest.current.disabled || !over || active.id === over.id) return;
+    latest.current.onReorderFiles(String(active.id), String(over.id));
+  }, []);
+
+  if (uploadedFiles.length === 0) return null;
 
   return (
     <div data-testid="file-list" className="font-mono text-[11px] text-white/80">
@@ -82,15 +102,8 @@ export function FileList({ uploadedFiles, activeFileId, disabled, onDeleteFiles,
                   active={file.id === activeFileId}
                   selected={selected.has(file.id)}
                   disabled={disabled}
-                  onClick={(e) => {
-                    const out = clickRow(selection, ids, file.id, { shift: e.shiftKey, ctrl: e.ctrlKey || e.metaKey });
-                    setSelection(out.selection);
-                    if (out.navigate) onNavigateToFile(file.id);
-                  }}
-                  onDelete={() => {
-                    setSelection((s) => withoutFile(s, file.id));
-                    onDeleteFiles([file.id]);
-                  }}
+                  onClick={onRowClick}
+                  onDelete={onRowDelete}
                 />
               ))}
             </SortableContext>

@@ -5,6 +5,7 @@ import type { DocPage, UploadedFile } from "../model/records";
 import { groupRuns } from "../model/documentOps";
 import type { PictureCache } from "./thumbnailCache";
 import { useThumbnailPicture, useThumbnails } from "./useThumbnails";
+import { ThumbnailFace, thumbnailFrameStyle } from "./ThumbnailFace";
 
 export interface PageGridViewProps {
   pages: DocPage[];
@@ -93,14 +94,7 @@ const GridTile = memo(function GridTile(props: {
       data-page-id={page.id}
       data-current={current}
       className="group relative aspect-[3/4] cursor-pointer overflow-hidden rounded-md bg-black/40 transition-transform duration-150 hover:scale-[1.03]"
-      style={{
-        // Its size never depends on its content: a picture that arrives is laid out inside it
-        // alone; and one out of sight is not laid out or drawn at all.
-        contain: "size layout",
-        contentVisibility: "auto",
-        border: current ? "2px solid rgba(0,212,255,0.95)" : "2px solid rgba(255,255,255,0.08)",
-        boxShadow: current ? "0 0 12px rgba(0,212,255,0.45)" : undefined,
-      }}
+      style={thumbnailFrameStyle(current, 12)}
       title={tx(`${name} · ${page.pageNumInFile}p — 클릭하여 작업`, `${name} · ${page.pageNumInFile}p — click to work`, `${name} · ${page.pageNumInFile}p — クリックして作業`)}
       onClick={() => onSelectPage(page.id)}
       onContextMenu={(e) => {
@@ -108,23 +102,13 @@ const GridTile = memo(function GridTile(props: {
         onDeletePage(page.id);
       }}
     >
-      {picture !== undefined ? (
-        <img
-          data-testid="grid-picture"
-          // Loaded only near the visible part: WebKitGTK spends some 5 ms on every JPEG it takes in,
-          // even one nobody sees yet, and a long comic's small copies are JPEGs.
-          loading="lazy"
-          src={picture}
-          alt=""
-          draggable={false}
-          className="h-full w-full object-cover"
-        />
-      ) : (
-        <div className="flex h-full w-full items-center justify-center font-mono text-[11px] text-white/40">
-          {tx("로딩…", "Loading…", "読込中…")}
-        </div>
-      )}
-      <span className="absolute bottom-1 right-1 rounded bg-black/70 px-1 font-mono text-[10px] text-white/80">{page.pageNumInFile}</span>
+      <ThumbnailFace
+        picture={picture}
+        pictureTestId="grid-picture"
+        placeholder={tx("로딩…", "Loading…", "読込中…")}
+        pageNum={page.pageNumInFile}
+        look="grid"
+      />
       <button
         data-testid="grid-delete"
         className="absolute right-1 top-1 hidden rounded bg-black/70 p-0.5 text-white/70 hover:text-red-300 group-hover:block"

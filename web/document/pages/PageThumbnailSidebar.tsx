@@ -1,4 +1,5 @@
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { flushSync } from "react-dom";
 import { closestCenter, DndContext, PointerSensor, useSensor, useSensors, type DragEndEvent } from "@dnd-kit/core";
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { ChevronDown, ChevronUp } from "lucide-react";
@@ -8,7 +9,8 @@ import type { ViewerMode } from "../model/documentSlice";
 import { groupRuns } from "../model/documentOps";
 import { EditableNumber } from "../../shell/controls/EditableNumber";
 import { SortableThumb, StripReachProvider, type StripReach } from "./SortableThumb";
-import { useThumbnails } from "./useThumbnails";
+import { useThumbnailPicture, useThumbnails } from "./useThumbnails";
+import { CurrentPageMark } from "./thumbnailCache";
 
 export interface PageThumbnailSidebarProps {
   pages: DocPage[];
@@ -28,9 +30,16 @@ export interface PageThumbnailSidebarProps {
 }
 
 const TOAST_MS = 1400;
-/** Thumbnails put up at once, and then per frame. */
+/** A list of at most this many thumbnails is put up at once. */
+const ALL_AT_ONCE = 48;
+/** Of a longer one, these come with the first picture; then a few per frame, within a budget of the page's time. */
 const FIRST_THUMBS = 16;
-const MORE_THUMBS = 40;
+const LEAST_THUMBS_PER_FRAME = 4;
+const MOST_THUMBS_PER_FRAME = 40;
+const FRAME_BUDGET_MS = 6;
+const BUSY_FRAME_MS = 34;
+const MOST_FRAMES_PASSED = 3;
+const LONGEST_FIRST_PICTURE_WAIT_MS = 1500;
 const THUMBNAILS = { scale: 0.2, logTag: "[Thumb pdf render]" };
 /** Thumbnails that take part in dragging from the start: more than the strip shows at once. */
 const NEAR_AT_FIRST = 16;
@@ -41,29 +50,69 @@ const DRAG_START = { activationConstraint: { distance: 4 } };
 
 /** The 80 px column of page thumbnails left of the viewer. */
 export function PageThumbnailSidebar(props: PageThumbnailSidebarProps) {
-  const { pages, uploadedFiles, currentPageId, globalPageIndex, total, viewerMode, disabled } = props;
+  const { uploadedFiles, currentPageId, globalPageIndex, total, viewerMode, disabled } = props;
   const tx = useTx();
+  // A new current page gives a new list of the same pages: the thumbnails are not put up again for
+  // it, only the two whose page stops or starts being current are drawn again.
+  const pages = useSameList(props.pages);
+  const [currentPage] = useState(() => new CurrentPageMark(currentPageId));
+  useLayoutEffect(() => currentPage.set(currentPageId), [currentPage, currentPageId]);
   const pictures = useThumbnails(pages, THUMBNAILS);
-  // A long list's thumbnails are put up a few dozen per frame: the 300 of a long document at once
-  // held the page's thread for a third of a second, the first render waiting behind them. The
-  // pictures do not wait for them.
-  const [upTo, setUpTo] = useState(FIRST_THUMBS);
+  // A long list's thumbnails are put up after its first picture, and then a few per frame, as many
+  // as fit in a few milliseconds. The 300 of a long document at once held the page's thread for a
+  // third of a second, and forty at a time still made frames of 40 ms or more while the strip
+  // filled. Until the first picture is in, the page's thread is left to the PDF worker's questions
+  // and to drawing the first page, for the viewer and the strip alike (or, should the picture not
+  // come, for a while). The pictures do not wait for the thumbnails.
+  const firstId = pages[0]?.id ?? "";
+  const firstPictureIn = useThumbnailPicture(pictures, firstId) !== undefined;
+  const [waitedFor, setWaitedFor] = useState<string | null>(null);
   useEffect(() => {
-    if (upTo >= pages.length) return;
-    const frame = requestAnimationFrame(() => setUpTo((n) => n + MORE_THUMBS));
+    const timer = setTimeout(() => setWaitedFor(firstId), LONGEST_FIRST_PICTURE_WAIT_MS);
+    return () => clearTimeout(timer);
+  }, [firstId]);
+  const growing = firstPictureIn || waitedFor === firstId;
+  const [upTo, setUpTo] = useState(0);
+  // Never fewer than were up before, also when a short list grows long.
+  const listedBefore = useRef(0);
+  const listedCount =
+    pages.length <= ALL_AT_ONCE
+      ? pages.length
+      : Math.min(pages.length, Math.max(listedBefore.current, growing ? Math.max(upTo, FIRST_THUMBS) : upTo));
+  useLayoutEffect(() => {
+    listedBefore.current = listedCount;
+  });
+  const step = useRef(LEAST_THUMBS_PER_FRAME);
+  useEffect(() => {
+    if (!growing || listedCount >= pages.length) return;
+    let frame = 0;
+    let lastFrameAt = performance.now();
+    let passed = 0;
+    const grow = (now: number) => {
+      // A frame that came late tells of a busy page (the viewer drawing a page, say): the next
+      // thumbnails wait a frame or two rather than make it longer still.
+      const late = now - lastFrameAt > BUSY_FRAME_MS;
+      lastFrameAt = now;
+      if (late && passed++ < MOST_FRAMES_PASSED) {
+        frame = requestAnimationFrame(grow);
+        return;
+      }
+      const adding = step.current;
+      const startedAt = performance.now();
+      // Drawn in this frame, and timed: the next step is sized by what this one cost.
+      flushSync(() => setUpTo(listedCount + adding));
+      const perThumb = Math.max(performance.now() - startedAt, 0.1) / adding;
+      step.current = Math.max(LEAST_THUMBS_PER_FRAME, Math.min(MOST_THUMBS_PER_FRAME, Math.floor(FRAME_BUDGET_MS / perThumb)));
+    };
+    frame = requestAnimationFrame(grow);
     return () => cancelAnimationFrame(frame);
-  }, [upTo, pages.length]);
-  const listed = useMemo(() => (pages.length > upTo ? pages.slice(0, upTo) : pages), [pages, upTo]);
+  }, [growing, listedCount, pages.length]);
+  const listed = useMemo(() => (pages.length > listedCount ? pages.slice(0, listedCount) : pages), [pages, listedCount]);
   const groups = useMemo(() => groupRuns(listed, uploadedFiles), [listed, uploadedFiles]);
-  // The same list while the same pages are shown in the same order (a new current page gives a new
-  // list of pages): every thumbnail is drawn again whenever dnd-kit gets a new list.
-  const shownIds = useRef<string[]>([]);
-  const ids = useMemo(() => {
-    const next = listed.map((p) => p.id);
-    const same = next.length === shownIds.current.length && next.every((id, i) => id === shownIds.current[i]);
-    if (!same) shownIds.current = next;
-    return shownIds.current;
-  }, [listed]);
+  // Every thumbnail that takes part in dragging is drawn again whenever dnd-kit gets a new list. It
+  // holds the pages not put up yet too, so that putting them up changes nothing in it; dnd-kit
+  // passes over those, as over the thumbnails out of reach.
+  const ids = useMemo(() => pages.map((p) => p.id), [pages]);
   const sensors = useSensors(useSensor(PointerSensor, DRAG_START));
 
   const [toast, setToast] = useState<string | null>(null);
@@ -117,15 +166,45 @@ export function PageThumbnailSidebar(props: PageThumbnailSidebarProps) {
   }, []);
   useEffect(() => () => observer.current?.disconnect(), []);
 
-  const onDragEnd = (event: DragEndEvent) => {
+  // The list keeps its handlers while the caller's change, so that it is not put up again for them.
+  const handlers = useRef(props);
+  useLayoutEffect(() => {
+    handlers.current = props;
+  });
+  const select = useCallback((pageId: string) => handlers.current.onSelectPage(pageId), []);
+  const remove = useCallback((pageId: string) => handlers.current.onDeletePage(pageId), []);
+  const onDragEnd = useCallback((event: DragEndEvent) => {
     dragging.current = false;
     const { active, over } = event;
-    if (disabled || !over || active.id === over.id) return;
-    props.onReorderPage(String(active.id), String(over.id));
-  };
+    if (handlers.current.disabled || !over || active.id === over.id) return;
+    handlers.current.onReorderPage(String(active.id), String(over.id));
+  }, []);
+
+  const thumbs = useMemo(() => {
+    let shownAt = 0;
+    return groups.map((group) => (
+      <div key={group.key} data-testid="strip-group" className="flex flex-col gap-1 px-1 pb-2">
+        <div className="truncate pt-1 font-mono text-[9px] text-white/40" title={group.file?.name}>
+          {group.file?.name}
+        </div>
+        {group.pages.map((page) => (
+          <SortableThumb
+            key={page.id}
+            page={page}
+            fileName={group.file?.name ?? ""}
+            pictures={pictures}
+            currentPage={currentPage}
+            dragDisabled={disabled}
+            nearAtFirst={shownAt++ < NEAR_AT_FIRST}
+            onSelect={select}
+            onDelete={remove}
+          />
+        ))}
+      </div>
+    ));
+  }, [groups, pictures, currentPage, disabled, select, remove]);
 
   const grid = viewerMode === "grid";
-  let shownAt = 0;
   const button = "flex w-full items-center justify-center rounded py-0.5 text-white/60 hover:bg-white/10 hover:text-white disabled:opacity-30";
 
   return (
@@ -174,29 +253,18 @@ export function PageThumbnailSidebar(props: PageThumbnailSidebarProps) {
       >
         <StripReachProvider reach={reach}>
           <SortableContext items={ids} strategy={verticalListSortingStrategy}>
-            {groups.map((group) => (
-              <div key={group.key} data-testid="strip-group" className="flex flex-col gap-1 px-1 pb-2">
-                <div className="truncate pt-1 font-mono text-[9px] text-white/40" title={group.file?.name}>
-                  {group.file?.name}
-                </div>
-                {group.pages.map((page) => (
-                  <SortableThumb
-                    key={page.id}
-                    page={page}
-                    fileName={group.file?.name ?? ""}
-                    pictures={pictures}
-                    current={page.id === currentPageId}
-                    dragDisabled={disabled}
-                    nearAtFirst={shownAt++ < NEAR_AT_FIRST}
-                    onSelect={props.onSelectPage}
-                    onDelete={props.onDeletePage}
-                  />
-                ))}
-              </div>
-            ))}
+            {thumbs}
           </SortableContext>
         </StripReachProvider>
       </DndContext>
     </div>
   );
+}
+
+/** `list`, or the list before it while that holds the same items in the same order. */
+function useSameList<T>(list: readonly T[]): readonly T[] {
+  const kept = useRef(list);
+  const before = kept.current;
+  if (before !== list && (before.length !== list.length || before.some((item, i) => item !== list[i]))) kept.current = list;
+  return kept.current;
 }

@@ -1,17 +1,18 @@
-import type { MouseEvent } from "react";
+import { memo, type MouseEvent } from "react";
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { FileText, GripVertical, Image as ImageIcon, X } from "lucide-react";
 import { useTx } from "../../shell/I18nContext";
 import type { UploadedFile } from "../model/records";
 
-export function SortableRow(props: {
+/** One file of the list; drawn again only when its own file or state changes. */
+export const SortableRow = memo(function SortableRow(props: {
   file: UploadedFile;
   active: boolean;
   selected: boolean;
   disabled: boolean;
-  onClick: (e: MouseEvent) => void;
-  onDelete: () => void;
+  onClick: (fileId: string, e: MouseEvent) => void;
+  onDelete: (fileId: string) => void;
 }) {
   const { file, active, selected, disabled } = props;
   const tx = useTx();
@@ -39,7 +40,7 @@ export function SortableRow(props: {
         `${file.name} · ${file.pageCount}p · grab grip to drag, click row to select`,
         `${file.name} · ${file.pageCount}p · 左の grip でドラッグ、行クリックで選択`,
       )}
-      onClick={props.onClick}
+      onClick={(e) => props.onClick(file.id, e)}
     >
       <span
         ref={setActivatorNodeRef}
@@ -63,11 +64,11 @@ export function SortableRow(props: {
         title={tx("이 파일 삭제", "Delete this file", "このファイルを削除")}
         onClick={(e) => {
           e.stopPropagation();
-          props.onDelete();
+          props.onDelete(file.id);
         }}
       >
         <X size={12} />
       </button>
     </div>
   );
-}
+});

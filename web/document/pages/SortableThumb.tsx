@@ -4,8 +4,9 @@ import { CSS } from "@dnd-kit/utilities";
 import { GripVertical, X } from "lucide-react";
 import { useTx } from "../../shell/I18nContext";
 import type { DocPage } from "../model/records";
-import type { PictureCache } from "./thumbnailCache";
-import { useThumbnailPicture } from "./useThumbnails";
+import type { CurrentPageMark, PictureCache } from "./thumbnailCache";
+import { useIsCurrentPage, useThumbnailPicture } from "./useThumbnails";
+import { ThumbnailFace, thumbnailFrameStyle } from "./ThumbnailFace";
 
 /**
  * Which thumbnails take part in dragging. Each one that does is drawn again, by the drag library,
@@ -31,7 +32,8 @@ interface ThumbProps {
   fileName: string;
   /** The strip's pictures; this thumbnail shows the one of its page once it is there. */
   pictures: PictureCache;
-  current: boolean;
+  /** Whether its page is current; a new current page draws the two thumbnails concerned alone. */
+  currentPage: CurrentPageMark;
   dragDisabled: boolean;
   /** Among the first thumbnails, which the strip shows when it opens. */
   nearAtFirst: boolean;
@@ -42,9 +44,14 @@ interface ThumbProps {
 export const SortableThumb = memo(function SortableThumb(props: ThumbProps) {
   const reach = useContext(Reach);
   const [near, setNear] = useState(reach === null || props.nearAtFirst);
+  // Leaves only once it has been near and gone away: the first thumbnails that turn out to lie
+  // beyond the visible part stay, rather than all leave the drag library together while the strip
+  // fills, each leave drawing every other one again.
+  const beenNear = useRef(false);
   const onNear = useCallback(
     (isNear: boolean) => {
-      if (isNear || !reach?.dragging()) setNear(isNear);
+      if (isNear) beenNear.current = true;
+      if (isNear || (beenNear.current && !reach?.dragging())) setNear(isNear);
     },
     [reach],
   );
@@ -62,8 +69,9 @@ function ThumbView(
     onNear: (near: boolean) => void;
   },
 ) {
-  const { page, fileName, current, sortable, onNear } = props;
+  const { page, fileName, sortable, onNear } = props;
   const picture = useThumbnailPicture(props.pictures, page.id);
+  const current = useIsCurrentPage(props.currentPage, page.id);
   const tx = useTx();
   const reach = useContext(Reach);
   const element = useRef<HTMLDivElement | null>(null);
@@ -88,13 +96,7 @@ function ThumbView(
       data-current={current}
       className="group relative aspect-[3/4] w-full cursor-pointer overflow-hidden rounded-md bg-black/40"
       style={{
-        // Its size never depends on its content: a picture that arrives is laid out inside it
-        // alone, not with the whole strip and the page around it; and one out of sight is not
-        // laid out or drawn at all.
-        contain: "size layout",
-        contentVisibility: "auto",
-        border: current ? "2px solid rgba(0,212,255,0.95)" : "2px solid rgba(255,255,255,0.08)",
-        boxShadow: current ? "0 0 10px rgba(0,212,255,0.45)" : undefined,
+        ...thumbnailFrameStyle(current, 10),
         transform: CSS.Transform.toString(sortable?.transform ?? null),
         transition: sortable?.transition,
         opacity: sortable?.isDragging ? 0.4 : 1,
@@ -111,21 +113,10 @@ function ThumbView(
       }}
       onPointerEnter={sortable === null ? () => onNear(true) : undefined}
     >
-      {picture !== undefined ? (
-        <img
-          data-testid="thumb-picture"
-          // Loaded only near the visible part: WebKitGTK spends some 5 ms on every JPEG it takes in,
-          // even one nobody sees yet, and a long comic's small copies are JPEGs.
-          loading="lazy"
-          src={picture}
-          alt=""
-          draggable={false}
-          className="h-full w-full object-cover"
-        />
-      ) : (
-        <div className="flex h-full w-full items-center justify-center text-[11px] text-white/40">…</div>
-      )}
-      <span className="absolute bottom-0.5 right-0.5 rounded bg-black/70 px-1 font-mono text-[9px] text-white/80">{n}</span>
+      <ThumbnailFace picture={picture} pictureTestId="thumb-picture" placeholder="…" pageNum={n} look="strip" />
+      {/* The grip's and the delete button's icons were most of the cost of putting up a long
+          strip: only a thumbnail near the visible part draws them, since both show only under the
+          pointer and the pointer brings a thumbnail near first. */}
       <span
         ref={sortable?.setActivatorNodeRef}
         data-testid="thumb-grip"
@@ -135,7 +126,7 @@ function ThumbView(
         {...sortable?.attributes}
         {...sortable?.listeners}
       >
-        <GripVertical size={11} />
+        {sortable !== null && <GripVertical size={11} />}
       </span>
       <button
         data-testid="thumb-delete"
@@ -146,7 +137,7 @@ function ThumbView(
           props.onDelete(page.id);
         }}
       >
-        <X size={11} />
+        {sortable !== null && <X size={11} />}
       </button>
     </div>
   );

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { PictureCache } from "./thumbnailCache";
+import { CurrentPageMark, PictureCache } from "./thumbnailCache";
 
 describe("picture cache", () => {
   it("wakes only the listeners of the page whose picture arrives, until they unsubscribe", () => {
@@ -46,5 +46,20 @@ describe("picture cache", () => {
     expect(heard).toEqual(["b:undefined"]);
     cache.keepOnly(new Set());
     expect(cache.size).toBe(0);
+  });
+});
+
+describe("current page mark", () => {
+  it("wakes only the page that stops being current and the one that becomes it", () => {
+    const mark = new CurrentPageMark("a");
+    const heard: string[] = [];
+    for (const id of ["a", "b", "c"]) mark.subscribe(id, () => heard.push(`${id}:${mark.is(id)}`));
+    mark.set("b");
+    mark.set("b");
+    expect(heard).toEqual(["a:false", "b:true"]);
+    mark.set(null);
+    expect(heard).toEqual(["a:false", "b:true", "b:false"]);
+    mark.set("c");
+    expect(heard.slice(3)).toEqual(["c:true"]);
   });
 });

@@ -1,9 +1,34 @@
-// The pictures a thumbnail view has made, page id to picture, with a listener per page: a new
-// picture wakes only the thumbnail that shows it, not the whole view.
+// What the thumbnails of a view show of their own page, with listeners per page: a new picture, or
+// a new current page, wakes only the thumbnails concerned, not the whole view.
 
+/** Listeners by page id. */
+class PageListeners {
+  private readonly listeners = new Map<string, Set<() => void>>();
+
+  /** Calls `listener` whenever `pageId` is notified; answers the unsubscribe. */
+  subscribe(pageId: string, listener: () => void): () => void {
+    let set = this.listeners.get(pageId);
+    if (!set) {
+      set = new Set();
+      this.listeners.set(pageId, set);
+    }
+    set.add(listener);
+    return () => {
+      set.delete(listener);
+      if (set.size === 0 && this.listeners.get(pageId) === set) this.listeners.delete(pageId);
+    };
+  }
+
+  notify(pageId: string) {
+    const set = this.listeners.get(pageId);
+    if (set) for (const listener of [...set]) listener();
+  }
+}
+
+/** The pictures a view has made, page id to picture. */
 export class PictureCache {
   private readonly pictures = new Map<string, string>();
-  private readonly listeners = new Map<string, Set<() => void>>();
+  private readonly listeners = new PageListeners();
   private readonly unseen = new Set<string>();
   private flushing = false;
   private seenAny = false;
@@ -46,16 +71,7 @@ export class PictureCache {
 
   /** Calls `listener` whenever the picture of `pageId` changes; answers the unsubscribe. */
   subscribe(pageId: string, listener: () => void): () => void {
-    let set = this.listeners.get(pageId);
-    if (!set) {
-      set = new Set();
-      this.listeners.set(pageId, set);
-    }
-    set.add(listener);
-    return () => {
-      set.delete(listener);
-      if (set.size === 0 && this.listeners.get(pageId) === set) this.listeners.delete(pageId);
-    };
+    return this.listeners.subscribe(pageId, listener);
   }
 
   /** Forgets the pictures of pages that are no longer in the document. */
@@ -68,7 +84,30 @@ export class PictureCache {
   }
 
   private notify(pageId: string) {
-    const set = this.listeners.get(pageId);
-    if (set) for (const listener of [...set]) listener();
+    this.listeners.notify(pageId);
+  }
+}
+
+/** Which page is current, for a view's thumbnails. */
+export class CurrentPageMark {
+  private readonly listeners = new PageListeners();
+
+  constructor(private current: string | null) {}
+
+  is(pageId: string): boolean {
+    return this.current === pageId;
+  }
+
+  /** Makes `pageId` current, waking the listeners of the page that was and of the page that is. */
+  set(pageId: string | null): void {
+    const before = this.current;
+    if (pageId === before) return;
+    this.current = pageId;
+    if (before !== null) this.listeners.notify(before);
+    if (pageId !== null) this.listeners.notify(pageId);
+  }
+
+  subscribe(pageId: string, listener: () => void): () => void {
+    return this.listeners.subscribe(pageId, listener);
   }
 }

@@ -3,7 +3,7 @@ import { useAppStore } from "../../shell/store";
 import type { DocPage } from "../model/records";
 import { imageThumbnail } from "./imageThumbnail";
 import { renderPdfPageThumbnail } from "../pdf/pdfRender";
-import { PictureCache } from "./thumbnailCache";
+import { PictureCache, type CurrentPageMark } from "./thumbnailCache";
 
 export interface ThumbnailOptions {
   /** The scale PDF pages are rendered at. */
@@ -86,4 +86,10 @@ function prefetchNext(pages: readonly DocPage[], index: number, cache: PictureCa
 export function useThumbnailPicture(cache: PictureCache, pageId: string): string | undefined {
   const subscribe = useCallback((listener: () => void) => cache.subscribe(pageId, listener), [cache, pageId]);
   return useSyncExternalStore(subscribe, () => cache.get(pageId));
+}
+
+/** Whether `pageId` is the current page; the caller is drawn again when that changes. */
+export function useIsCurrentPage(mark: CurrentPageMark, pageId: string): boolean {
+  const subscribe = useCallback((listener: () => void) => mark.subscribe(pageId, listener), [mark, pageId]);
+  return useSyncExternalStore(subscribe, () => mark.is(pageId));
 }

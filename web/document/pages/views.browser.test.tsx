@@ -221,6 +221,16 @@ describe("thumbnail strip", () => {
     expect(s().pages.map((p) => p.id).indexOf(last)).toBe(37);
   });
 
+  it("keeps the thumbnails it has up when a short list grows long", async () => {
+    await addImages(Array.from({ length: 48 }, (_, i) => `f${i + 1}`));
+    await mount(<DocumentThumbnailStrip />);
+    expect(all("thumb")).toHaveLength(48);
+    const dataUrl = await dataUrlOf(await pngBytes(30, 40), "image/png");
+    act(() => void s().handleImageLoaded(dataUrl, 30, 40, "f49"));
+    expect(all("thumb").length).toBeGreaterThanOrEqual(48);
+    await vi.waitFor(() => expect(all("thumb")).toHaveLength(49), { timeout: 10000 });
+  });
+
   it("while a translation runs: no drag and no previous/next, but clicks and right-click delete still work", async () => {
     await addImages(["a", "b", "c"]);
     await settle(() => store.setState({ translating: true }));
