@@ -28,7 +28,7 @@ import { base64OfDataUrl, decodeImageSize } from "../load/imageData";
 import { loadFiles } from "../load/loadFiles";
 import { readPdfMode, storePdfMode, type PdfProcessMode } from "../pdf/pdfMode";
 import { loadImageGroup, type DecodedImage, type GroupEntry } from "../load/imageGroup";
-import { decodePicture, rememberThumbnail } from "../pages/imageThumbnail";
+import { decodePicture, rememberThumbnail } from "../load/imageThumbnail";
 import { PICTURE_WORKERS } from "../load/pictureDecoder";
 
 export type { ChoiceOption, TranslateSetup } from "../../shell/dialogs/dialogSlice";

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { useAppStore } from "../../shell/store";
 import type { DocPage } from "../model/records";
-import { imageThumbnail } from "./imageThumbnail";
+import { imageThumbnail } from "../load/imageThumbnail";
 import { renderPdfPageThumbnail } from "../pdf/pdfRender";
 import { PictureCache, type CurrentPageMark } from "./thumbnailCache";
 

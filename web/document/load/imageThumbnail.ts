@@ -4,10 +4,10 @@
 // page serves the strip and the grid alike, made once while the page lives: by the load, which
 // decodes the picture anyway, or else when a view first asks for it.
 import type { DocPage, PageSource } from "../model/records";
-import type { Decoded, GroupPicture } from "../load/imageGroup";
-import { blobOfDataUrl, decodeImageSize } from "../load/imageData";
-import { decodeInWorker } from "../load/pictureDecoder";
-import { isGifDataUrl, thumbnailSize } from "../load/pictureSize";
+import type { Decoded, GroupPicture } from "./imageGroup";
+import { blobOfDataUrl, decodeImageSize } from "./imageData";
+import { decodeInWorker } from "./pictureDecoder";
+import { isGifDataUrl, thumbnailSize } from "./pictureSize";
 
 /** The small picture's shorter side in CSS pixels: about the width of the grid's widest tiles. */
 const SHORT_SIDE = 240;
