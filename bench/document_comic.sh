@@ -14,7 +14,11 @@
 #     web and network processes) with nothing loaded, with the archive held by the page (its bytes
 #     in the network process, as a dropped file's are), with the pages loaded (grid filled), after
 #     every page was shown once in the viewer, after a second pass, and after clearing the document
-#     (the archive dropped too); each with its share per process under pss_parts.
+#     (the archive dropped too); each with its share per process under pss_parts;
+#   - after clearing, which of the page's objects the engine has collected (collected_after_clear):
+#     the pages, the archive, and an object dropped with them that nothing else holds. When that one
+#     is not collected either, no full collection has run since (the engine runs one when the page
+#     allocates enough, not when it goes idle), and garbage still counts in the figures.
 # Usage: QORVEL_BINARY_DIR=build-folder bash bench/document_comic.sh [pages]
 source "$(dirname "$0")/../tests/e2e/shell_lib.bash"
 PAGES="${1:-300}"
@@ -209,6 +213,14 @@ function tick(now) {
 requestAnimationFrame(tick);""", pages)
 figures.update(loaded)
 figures["pss_loaded_mb"] = settled_pss("loaded")
+# Watches the pages, the archive and a bare object held until the clearing, for their collection.
+session.sync("""var seen = window.__collected = { pages: 0, archive: 0, bare: 0 };
+var watch = window.__watch = new FinalizationRegistry(function (what) { seen[what] += 1; });
+window.__qorvelStore.getState().pages.forEach(function (page) { watch.register(page, 'pages'); });
+watch.register(window.__zip, 'archive');
+window.__bare = { held: new Array(1000).fill(0) };
+watch.register(window.__bare, 'bare');
+return true;""")
 
 PASS = """var done = arguments[arguments.length - 1], store = window.__qorvelStore, t0 = performance.now(), slowest = 0;
 store.getState().setViewerMode('single');
@@ -236,9 +248,11 @@ figures["second_pass"] = run(PASS)
 figures["pss_second_pass_mb"] = settled_pss("second_pass")
 floor_after = run(FLOOR)
 
-session.sync("window.__qorvelStore.getState().handleClear(); window.__zip = null; window.__spans = null;")
+session.sync("window.__qorvelStore.getState().handleClear(); window.__zip = null; window.__spans = null; window.__bare = null;")
 figures["pss_cleared_10s_mb"] = (time.sleep(10), round(pss_mb()))[1]
 figures["pss_cleared_mb"] = settled_pss("cleared", 60)
+figures["collected_after_clear"] = session.sync("return window.__collected")
+figures["collected_after_clear"]["of_pages"] = pages
 
 floors = [f for f in (floor_before, floor_after) if isinstance(f, (int, float))]
 figures["floor_decode_ms"] = {"before_load": floor_before, "after_load": floor_after}

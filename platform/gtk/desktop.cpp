@@ -14,6 +14,7 @@
 
 #include "platform/gtk/app_scheme.hpp"
 #include "platform/gtk/downloads.hpp"
+#include "platform/gtk/engine_memory_settings.hpp"
 #include "platform/gtk/event_loop.hpp"
 #include "platform/gtk/page_transport.hpp"
 #include "platform/gtk/page_window.hpp"
@@ -115,7 +116,12 @@ void DesktopApp::build_context() {
                                                                      "base-cache-directory", cache_dir, nullptr);
     g_free(data_dir);
     g_free(cache_dir);
-    context_ = webkit_web_context_new_with_website_data_manager(data);
+    // The memory pressure settings reach the page process only when it starts, so they go in
+    // with the context, before any view exists.
+    WebKitMemoryPressureSettings* pressure = new_memory_pressure_settings(kPageMemoryPressure);
+    context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                               "memory-pressure-settings", pressure, nullptr));
+    webkit_memory_pressure_settings_free(pressure);
     g_object_unref(data);
 
     webkit_web_context_register_uri_scheme(

@@ -1,14 +1,23 @@
 import { extensionOf } from "./fileKind";
 
-/** Natural size of an image given as a data URL; rejects when it does not decode. */
+/**
+ * Natural size of an image given as a data URL; rejects when it does not decode. The image lets go
+ * of the picture once its size is known: a dropped image holds its loaded bytes and the copies of
+ * its (page-sized) address until the engine happens to collect it, which may be minutes away.
+ */
 export function decodeImageSize(dataUrl: string): Promise<{ width: number; height: number }> {
   return new Promise((resolve, reject) => {
     const image = new Image();
     image.onload = () => {
-      if (image.naturalWidth > 0 && image.naturalHeight > 0) resolve({ width: image.naturalWidth, height: image.naturalHeight });
+      const { naturalWidth: width, naturalHeight: height } = image;
+      image.removeAttribute("src");
+      if (width > 0 && height > 0) resolve({ width, height });
       else reject(new Error("image has no size"));
     };
-    image.onerror = () => reject(new Error("image does not decode"));
+    image.onerror = () => {
+      image.removeAttribute("src");
+      reject(new Error("image does not decode"));
+    };
     image.src = dataUrl;
   });
 }

@@ -19,22 +19,45 @@ export function pictureSerial(picture: object): number {
   return serial;
 }
 
+/**
+ * Lets an image go of its picture at once. An image that is merely dropped keeps its loaded bytes,
+ * the copies of its address and its decoded pixels (megabytes for a page) until the engine collects
+ * it, which it may not do for minutes: a long comic turned through would pile up hundreds of them.
+ */
+function releaseImage(image: HTMLImageElement) {
+  image.removeAttribute("src");
+}
+
 /** The picture ready to draw: a canvas as it is, an image once decoded (null when it does not). */
 function useDrawable(picture: PictureSource | null): Drawable | null {
   const [decoded, setDecoded] = useState<HTMLImageElement | null>(null);
   useEffect(() => {
-    if (typeof picture !== "string") return;
+    if (typeof picture !== "string") {
+      setDecoded(null);
+      return;
+    }
     let live = true;
     const image = new window.Image();
     image.src = picture;
     image.decode().then(
-      () => live && setDecoded(image),
-      () => live && setDecoded(null),
+      () => (live ? setDecoded(image) : releaseImage(image)),
+      () => {
+        releaseImage(image);
+        if (live) setDecoded(null);
+      },
     );
     return () => {
       live = false;
     };
   }, [picture]);
+  // The image shown before goes once the next one (or nothing) has taken its place. Not on unmount:
+  // a remount (as the development build does at once) would find its image gone.
+  const inUse = useRef<HTMLImageElement | null>(null);
+  useLayoutEffect(() => {
+    const before = inUse.current;
+    inUse.current = decoded;
+    if (before !== null && before !== decoded) releaseImage(before);
+  }, [decoded]);
   if (picture === null) return null;
   if (typeof picture !== "string") return picture;
   // The picture before stays while the next one decodes.
@@ -109,6 +132,17 @@ export function PagePicture({ picture, width, height, scroller }: PagePicturePro
   });
 
   useLayoutEffect(() => draw.current(), [drawable, width, height]);
+  // The canvas's pixels go with the viewer, not whenever the engine collects the element; a remount
+  // draws afresh.
+  useEffect(() => {
+    const el = canvas.current;
+    return () => {
+      drawn.current = null;
+      if (el === null) return;
+      el.width = 0;
+      el.height = 0;
+    };
+  }, []);
   useEffect(() => {
     const view = scroller.current;
     if (view === null) return;
