@@ -4,13 +4,13 @@ import { createElement } from "react";
 import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { userEvent } from "vitest/browser";
 import { setTransport } from "../../shell/bridge";
-import { I18nProvider } from "../../shell/I18nContext";
-import { AppStoreProvider, createAppStore, useAppStore, type AppStore } from "../../shell/store";
+import { createAppStore, useAppStore, type AppStore } from "../../shell/store";
 import { FakeTransport } from "../../testing/fakeTransport";
-import { render, settle, unmountAll } from "../../testing/render";
+import { settle, unmountAll } from "../../testing/render";
 import { DocumentThumbnailStrip } from "../../shell/FrameSlots";
 import { deriveDocumentView } from "../model/documentOps";
 import { dataUrlOf, pngBytes } from "../testing/fixtures";
+import { renderInPanelColumn } from "../testing/panelColumn";
 import { pointerDrag } from "../testing/pointerDrag";
 import { FileList } from "./FileList";
 
@@ -47,15 +47,7 @@ function ConnectedFileList() {
 }
 
 async function mount(children: React.ReactNode) {
-  root = await render(
-    <AppStoreProvider store={store}>
-      <I18nProvider uiLang="KO" setUiLang={() => {}}>
-        <div style={{ display: "flex", height: "700px" }}>
-          <div style={{ width: 300 }}>{children}</div>
-        </div>
-      </I18nProvider>
-    </AppStoreProvider>,
-  );
+  root = await renderInPanelColumn(store, children);
 }
 
 async function addImages(count: number) {

@@ -2,16 +2,16 @@ import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { userEvent } from "vitest/browser";
 import { setTransport } from "../../shell/bridge";
-import { I18nProvider } from "../../shell/I18nContext";
-import { AppStoreProvider, createAppStore, type AppStore } from "../../shell/store";
+import { createAppStore, type AppStore } from "../../shell/store";
 import { FakeTransport } from "../../testing/fakeTransport";
-import { render, settle, unmountAll } from "../../testing/render";
+import { settle, unmountAll } from "../../testing/render";
 import { useAppStore } from "../../shell/store";
 import { deriveDocumentView } from "../model/documentOps";
 import { DocumentGridSlot, DocumentThumbnailStrip } from "../../shell/FrameSlots";
 import { FileList } from "./FileList";
 import { openPdfDocument } from "../load/pdfDocument";
 import { dataUrlOf, pdfBytes, pngBytes } from "../testing/fixtures";
+import { renderInPanelColumn } from "../testing/panelColumn";
 import { pointerDrag } from "../testing/pointerDrag";
 import type { PictureCache } from "./thumbnailCache";
 import { useThumbnails } from "./useThumbnails";
@@ -35,15 +35,7 @@ function ConnectedFileList({ disabled = false }: { disabled?: boolean }) {
 }
 
 async function mount(children: React.ReactNode) {
-  root = await render(
-    <AppStoreProvider store={store}>
-      <I18nProvider uiLang="KO" setUiLang={() => {}}>
-        <div style={{ display: "flex", height: "700px" }}>
-          <div style={{ width: 300 }}>{children}</div>
-        </div>
-      </I18nProvider>
-    </AppStoreProvider>,
-  );
+  root = await renderInPanelColumn(store, children);
 }
 
 const get = (id: string) => root.querySelector<HTMLElement>(`[data-testid="${id}"]`);

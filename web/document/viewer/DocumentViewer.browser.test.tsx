@@ -81,8 +81,8 @@ async function drag(from: [number, number], path: [number, number][], mods: Poin
   });
 }
 
-/** Presses the stage at page point `from`; gives the stage and the events' make for page points. */
-async function pressAt(from: [number, number], mods: PointerEventInit = {}) {
+/** The stage, and the window coordinates and pointer events of page points on it. */
+async function onStage(mods: PointerEventInit = {}) {
   const el = await stage();
   const scale = Number(el.dataset.scale);
   const rect = el.getBoundingClientRect();
@@ -97,6 +97,12 @@ async function pressAt(from: [number, number], mods: PointerEventInit = {}) {
     ...at(p),
     ...mods,
   });
+  return { el, at, init };
+}
+
+/** Presses the stage at page point `from`; gives the stage and the events' make for page points. */
+async function pressAt(from: [number, number], mods: PointerEventInit = {}) {
+  const { el, init } = await onStage(mods);
   await act(async () => {
     el.dispatchEvent(new PointerEvent("pointerdown", init(from, 1)));
   });
@@ -491,20 +497,7 @@ describe("presses on the page-turn zones over the page", () => {
   /** A press at page point `from` on whatever lies there, moves on the window, and the release's click
    * on the element that holds both the press and the release, as the engine sends it. */
   async function dragOver(from: [number, number], to: [number, number], mods: PointerEventInit = {}) {
-    const el = await stage();
-    const scale = Number(el.dataset.scale);
-    const rect = el.getBoundingClientRect();
-    const at = ([x, y]: [number, number]) => ({ clientX: rect.left + x * scale, clientY: rect.top + y * scale });
-    const init = (p: [number, number], buttons: number): PointerEventInit => ({
-      bubbles: true,
-      cancelable: true,
-      button: 0,
-      buttons,
-      pointerId: 1,
-      isPrimary: true,
-      ...at(p),
-      ...mods,
-    });
+    const { at, init } = await onStage(mods);
     const pressed = document.elementFromPoint(at(from).clientX, at(from).clientY)!;
     const released = document.elementFromPoint(at(to).clientX, at(to).clientY)!;
     let common: Element = pressed;
