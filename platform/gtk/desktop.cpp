@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/gtk/downloads.hpp"
 #include "platform/gtk/engine_memory_settings.hpp"
 #include "platform/gtk/event_loop.hpp"
+#include "platform/gtk/page_extension.hpp"
 #include "platform/gtk/page_transport.hpp"
 #include "platform/gtk/page_window.hpp"
 
@@ -123,6 +125,15 @@ void DesktopApp::build_context() {
                                                "memory-pressure-settings", pressure, nullptr));
     webkit_memory_pressure_settings_free(pressure);
     g_object_unref(data);
+    // The page's way to a full collection of its heap (see page_extension/page_memory.cpp). Without
+    // it the program runs as before, holding on to a closed document's memory for longer.
+    gchar* extension_parent = g_build_filename(cache_home, name.c_str(), nullptr);
+    auto extension = install_page_extension(extension_parent, built_in_page_extension());
+    g_free(extension_parent);
+    if (extension.ok())
+        webkit_web_context_set_web_extensions_directory(context_, extension->c_str());
+    else
+        std::cerr << "[Shell] page extension unavailable: " << extension.error() << std::endl;
 
     webkit_web_context_register_uri_scheme(
         context_, std::string(kScheme).c_str(),

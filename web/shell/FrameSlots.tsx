@@ -1,11 +1,11 @@
 // The document's views as the frame places them, wired to the root store.
-import { useMemo } from "react";
-import { AnimatePresence, motion } from "motion/react";
+import { useMemo, useRef } from "react";
+import { AnimatePresence, motion, useIsPresent } from "motion/react";
 import { useShallow } from "zustand/react/shallow";
 import { useAppStore } from "./store";
 import { deriveDocumentView, shownPages } from "../document/model/documentOps";
 import { PageGridView } from "../document/pages/PageGridView";
-import { PageThumbnailSidebar } from "../document/pages/PageThumbnailSidebar";
+import { PageThumbnailSidebar, type PageThumbnailSidebarProps } from "../document/pages/PageThumbnailSidebar";
 import { thumbnailStripInputs, thumbnailStripShown } from "../document/pages/thumbnailStrip";
 
 function useShownPages() {
@@ -20,25 +20,13 @@ function useShownPages() {
 
 /** The thumbnail strip left of the viewer, while `thumbnailStripShown` says so. */
 export function DocumentThumbnailStrip() {
-  const { view, shown } = useShownPages();
-  const s = useAppStore(
-    useShallow((state) => ({
-      total: state.pages.length,
-      uploadedFiles: state.uploadedFiles,
-      currentPageId: state.currentPageId,
-      viewerMode: state.viewerMode,
-      visible: thumbnailStripShown(thumbnailStripInputs(state)),
-      disabled: state.translating,
-      setCurrentPageId: state.setCurrentPageId,
-      handleReorderPage: state.handleReorderPage,
-      setGlobalPageIndex: state.setGlobalPageIndex,
-      setViewerMode: state.setViewerMode,
-      handleDeletePage: state.handleDeletePage,
-    })),
-  );
+  const visible = useAppStore((state) => thumbnailStripShown(thumbnailStripInputs(state)));
+  // The strip's contents select the pages themselves: the exit animation keeps its last children,
+  // and React their previous render, after the strip has gone, and neither may hold the pages of a
+  // cleared document.
   return (
     <AnimatePresence initial={false}>
-      {s.visible && (
+      {visible && (
         <motion.div
           key="strip"
           className="h-full shrink-0 overflow-hidden"
@@ -47,32 +35,73 @@ export function DocumentThumbnailStrip() {
           exit={{ width: 0, opacity: 0 }}
           transition={{ duration: 0.22, ease: [0.4, 0, 0.2, 1] }}
         >
-          <PageThumbnailSidebar
-            pages={shown}
-            uploadedFiles={s.uploadedFiles}
-            currentPageId={s.currentPageId}
-            globalPageIndex={view.globalPageIndex}
-            total={s.total}
-            viewerMode={s.viewerMode}
-            disabled={s.disabled}
-            onSelectPage={s.setCurrentPageId}
-            onReorderPage={s.handleReorderPage}
-            setGlobalPageIndex={s.setGlobalPageIndex}
-            setViewerMode={s.setViewerMode}
-            onDeletePage={s.handleDeletePage}
-          />
+          <ThumbnailStripBody />
         </motion.div>
       )}
     </AnimatePresence>
   );
 }
 
+function ThumbnailStripBody() {
+  // While the strip slides away it goes on showing what it showed last, as it did before.
+  const present = useIsPresent();
+  const strip = useStripProps();
+  const shownLast = useRef(strip);
+  if (present) shownLast.current = strip;
+  return <PageThumbnailSidebar {...shownLast.current} />;
+}
+
+function useStripProps(): PageThumbnailSidebarProps {
+  const { view, shown } = useShownPages();
+  const s = useAppStore(
+    useShallow((state) => ({
+      total: state.pages.length,
+      uploadedFiles: state.uploadedFiles,
+      currentPageId: state.currentPageId,
+      viewerMode: state.viewerMode,
+      disabled: state.translating,
+      setCurrentPageId: state.setCurrentPageId,
+      handleReorderPage: state.handleReorderPage,
+      setGlobalPageIndex: state.setGlobalPageIndex,
+      setViewerMode: state.setViewerMode,
+      handleDeletePage: state.handleDeletePage,
+    })),
+  );
+  return {
+    pages: shown,
+    uploadedFiles: s.uploadedFiles,
+    currentPageId: s.currentPageId,
+    globalPageIndex: view.globalPageIndex,
+    total: s.total,
+    viewerMode: s.viewerMode,
+    disabled: s.disabled,
+    onSelectPage: s.setCurrentPageId,
+    onReorderPage: s.handleReorderPage,
+    setGlobalPageIndex: s.setGlobalPageIndex,
+    setViewerMode: s.setViewerMode,
+    onDeletePage: s.handleDeletePage,
+  };
+}
+
 /** The page grid, in the viewer's place while the viewer mode is "grid". */
 export function DocumentGridSlot() {
+  const { grid, empty } = useAppStore(
+    useShallow((state) => ({ grid: state.viewerMode === "grid", empty: state.pages.length === 0 })),
+  );
+  if (!grid) return null;
+  // The grid selects the pages itself and starts afresh when the document empties: one still
+  // mounted keeps its previous render, and with it a cleared document's pages, in React's copy.
+  return (
+    <div className="absolute inset-0 z-10">
+      <DocumentGrid key={empty ? "empty" : "document"} />
+    </div>
+  );
+}
+
+function DocumentGrid() {
   const { shown } = useShownPages();
   const s = useAppStore(
     useShallow((state) => ({
-      grid: state.viewerMode === "grid",
       uploadedFiles: state.uploadedFiles,
       currentPageId: state.currentPageId,
       setCurrentPageId: state.setCurrentPageId,
@@ -80,20 +109,17 @@ export function DocumentGridSlot() {
       handleDeletePage: state.handleDeletePage,
     })),
   );
-  if (!s.grid) return null;
   return (
-    <div className="absolute inset-0 z-10">
-      <PageGridView
-        pages={shown}
-        uploadedFiles={s.uploadedFiles}
-        currentPageId={s.currentPageId}
-        onSelectPage={(pageId) => {
-          s.setCurrentPageId(pageId);
-          s.setViewerMode("single");
-        }}
-        onClose={() => s.setViewerMode("single")}
-        onDeletePage={s.handleDeletePage}
-      />
-    </div>
+    <PageGridView
+      pages={shown}
+      uploadedFiles={s.uploadedFiles}
+      currentPageId={s.currentPageId}
+      onSelectPage={(pageId) => {
+        s.setCurrentPageId(pageId);
+        s.setViewerMode("single");
+      }}
+      onClose={() => s.setViewerMode("single")}
+      onDeletePage={s.handleDeletePage}
+    />
   );
 }

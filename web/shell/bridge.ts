@@ -29,6 +29,8 @@ interface NativeHost {
 declare global {
   interface Window {
     __QORVEL__?: NativeHost;
+    /** Offered by the program's page process: asks it for a full collection of the page's heap. */
+    __qorvelReleaseMemory?: () => void;
   }
 }
 
@@ -97,6 +99,15 @@ export function invoke<N extends CommandName>(name: N, ...args: ArgsParam<N>): P
 /** Fires a command whose failure does not matter to the caller (logged to the console). */
 export function report<N extends CommandName>(name: N, ...args: ArgsParam<N>): void {
   invoke(name, ...args).catch((text: unknown) => console.warn(`[bridge] ${name} failed: ${String(text)}`));
+}
+
+/**
+ * Asks the page process to collect the page's heap in full, soon, and give what it frees back to
+ * the system. The engine collects as the page allocates, not when the page lets go, so without it
+ * a closed long document stays in memory. Does nothing outside the program.
+ */
+export function releasePageMemory(): void {
+  if (typeof window !== "undefined") window.__qorvelReleaseMemory?.();
 }
 
 /** The settings the program handed to the page, or undefined outside the program. */

@@ -5,6 +5,7 @@
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import type { SliceCreator } from "../../shell/store";
 import { localize, type TxFunction } from "../../shell/i18n";
+import { releaseMemorySoon } from "../../shell/memoryRelease";
 import type { ChoiceOption, TranslateSetup } from "../../shell/dialogs/dialogSlice";
 import {
   appendFile,
@@ -323,6 +324,7 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
       const state = get();
       if (state.translating) return;
       applyDelete(deleteFiles(state, fileIds));
+      releaseMemorySoon();
     },
 
     handleDeletePage: (pageId) => {
@@ -336,6 +338,7 @@ export const createDocumentSlice: SliceCreator<DocumentSlice> = (set, get) => {
       get().exitPartialRetranslateMode();
       get().dropHistories("all");
       releasePdfDocs(docs);
+      releaseMemorySoon();
     },
 
     setGlobalPageIndex: (n) => {

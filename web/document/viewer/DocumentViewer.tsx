@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { useTx } from "../../shell/I18nContext";
-import { useAppStore, useAppStoreApi, type AppStore } from "../../shell/store";
+import { useAppStore, useAppStoreApi, type AppState, type AppStore } from "../../shell/store";
 import { followPointer } from "../../shell/gesture";
 import { derivePagesView } from "../model/documentOps";
 import type { PageItem } from "../model/records";
@@ -86,16 +86,31 @@ export interface DocumentViewerProps {
   renderPage?: RenderPage;
 }
 
+/** What the viewer shows of the document: the current page's picture and its place. */
+function viewerPageView(s: AppState) {
+  const view = derivePagesView(s);
+  return {
+    pageId: view.currentPage?.id ?? null,
+    imageData: view.imageData,
+    imageW: view.imageSize.w,
+    imageH: view.imageSize.h,
+    pdfDoc: view.pdfDoc,
+    pageIndex: view.pageIndex,
+    globalPageIndex: view.globalPageIndex,
+    total: s.pages.length,
+  };
+}
+
 export function DocumentViewer({ renderPage }: DocumentViewerProps) {
   const tx = useTx();
   const store = useAppStoreApi();
   const actions = useMemo(() => viewerActions(store), [store]);
 
-  const doc = useAppStore(
-    useShallow((s) => ({ pages: s.pages, uploadedFiles: s.uploadedFiles, currentPageId: s.currentPageId })),
-  );
-  // The pages alone: a keystroke in a box must not draw the viewer again.
-  const view = useMemo(() => derivePagesView(doc), [doc]);
+  // The current page's picture and place, not the page list: a keystroke in a box must not draw the
+  // viewer again, and handlers of an earlier render (React keeps one) must not hold a cleared
+  // document's pages.
+  const view = useAppStore(useShallow(viewerPageView));
+  const imageSize = useMemo(() => ({ w: view.imageW, h: view.imageH }), [view.imageW, view.imageH]);
   const s = useAppStore(
     useShallow((state) => {
       const p = state;
@@ -142,8 +157,8 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
 
   const picture = usePagePicture(
     s.translatedDoc !== null
-      ? { imageData: null, imageSize: view.imageSize, pdfDoc: s.translatedDoc, pageNum: n ?? 1 }
-      : { imageData: view.imageData, imageSize: view.imageSize, pdfDoc: view.pdfDoc, pageNum: view.pageIndex },
+      ? { imageData: null, imageSize, pdfDoc: s.translatedDoc, pageNum: n ?? 1 }
+      : { imageData: view.imageData, imageSize, pdfDoc: view.pdfDoc, pageNum: view.pageIndex },
     renderPage,
   );
 
@@ -187,7 +202,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
   );
 
   // Page turning: inside the translated PDF while one is on display, else through all pages.
-  const total = translatedCount ?? doc.pages.length;
+  const total = translatedCount ?? view.total;
   const position = n ?? view.globalPageIndex;
   const turn = useCallback(
     (direction: -1 | 1) => {
@@ -438,9 +453,9 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
   };
 
   const boxesShown =
-    !s.boxesHidden && !(s.capturing && s.captureHideBoxes) && s.translatedDoc === null && !s.preparing && view.currentPage !== null;
+    !s.boxesHidden && !(s.capturing && s.captureHideBoxes) && s.translatedDoc === null && !s.preparing && view.pageId !== null;
   const emptyState = picture.picture === null && !picture.rendering && picture.pageSize === null;
-  const accepting = view.currentPage === null && !s.live && !s.translating;
+  const accepting = view.pageId === null && !s.live && !s.translating;
   const cursor = panning ? "grabbing" : pictureShown && s.mode !== "search" ? "grab" : "default";
 
   return (
@@ -478,7 +493,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
               />
               {boxesShown && (
                 <PageBoxes
-                  pageId={view.currentPage!.id}
+                  pageId={view.pageId!}
                   scale={layout.scale}
                   editingId={editingId}
                   onEditOpened={editOpened}
@@ -529,7 +544,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
         <ZoomControls
           zoom={s.zoom}
           setZoom={s.setZoom}
-          canToggleSidebar={doc.pages.length > 1}
+          canToggleSidebar={view.total > 1}
           showSidebar={s.showSidebar}
           toggleSidebar={s.toggleSidebar}
         />

@@ -1,10 +1,11 @@
-import { useCallback, useMemo } from "react";
+import { useCallback } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { pagesOfFile } from "../../document/model/documentOps";
 import { FileList } from "../../document/pages/FileList";
 import { decodeImageSize, readAsDataUrl } from "../../document/load/imageData";
 import { openPdfDocument } from "../../document/load/pdfDocument";
 import { useTx } from "../../shell/I18nContext";
-import { useAppStore, useAppStoreApi } from "../../shell/store";
+import { useAppStore, useAppStoreApi, type AppState } from "../../shell/store";
 import { FileDropArea } from "./FileDropArea";
 import { logSystem } from "./panelLog";
 import { handleUpload, uploadTexts, type PanelMode, type UploadDeps } from "./uploadFlow";
@@ -17,24 +18,29 @@ export interface PanelUploadAreaProps {
   setFileName(name: string | null): void;
 }
 
+/** What the drop area shows of the document: the current page's place in its file. */
+function uploadView(s: AppState) {
+  const current = s.pages.find((page) => page.id === s.currentPageId) ?? null;
+  const fileId = current?.fileId ?? null;
+  return {
+    hasContent: s.pages.length > 0,
+    isPdf: current?.source.kind === "pdf-page",
+    activeFileId: fileId,
+    totalPagesInFile: pagesOfFile(s.pages, fileId).length,
+    pageIndexInFile: current?.pageNumInFile ?? 1,
+  };
+}
+
 /** The drop area with its file input and, below it, the file list: the upload part of a tab. */
 export function PanelUploadArea({ mode, busy, fileName, setFileName }: PanelUploadAreaProps) {
   const tx = useTx();
   const store = useAppStoreApi();
   const translating = useAppStore((s) => s.translating);
-  const uploadedFiles = useAppStore((s) => s.uploadedFiles);
-  const pages = useAppStore((s) => s.pages);
-  const currentPageId = useAppStore((s) => s.currentPageId);
-  const view = useMemo(() => {
-    const current = pages.find((page) => page.id === currentPageId) ?? null;
-    const fileId = current?.fileId ?? null;
-    return {
-      isPdf: current?.source.kind === "pdf-page",
-      activeFileId: fileId,
-      totalPagesInFile: pagesOfFile(pages, fileId).length,
-      pageIndexInFile: current?.pageNumInFile ?? 1,
-    };
-  }, [pages, currentPageId]);
+  const hasFiles = useAppStore((s) => s.uploadedFiles.length > 0);
+  // Only what the drop area shows is selected, never the page list itself: this component's
+  // handlers live on in React's copy of its previous render, and a list held there would keep a
+  // cleared document's pages from ever being collected.
+  const view = useAppStore(useShallow(uploadView));
   const isPdf = view.isPdf;
   const locked = translating || busy;
 
@@ -69,7 +75,7 @@ export function PanelUploadArea({ mode, busy, fileName, setFileName }: PanelUplo
         multiple={mode === "translate"}
         locked={locked}
         isPdf={isPdf}
-        hasContent={pages.length > 0}
+        hasContent={view.hasContent}
         fileName={fileName}
         totalPages={view.totalPagesInFile}
         currentPageIndex={view.pageIndexInFile}
@@ -80,16 +86,24 @@ export function PanelUploadArea({ mode, busy, fileName, setFileName }: PanelUplo
           setFileName(null);
         }}
       />
-      {uploadedFiles.length > 0 && (
-        <FileList
-          uploadedFiles={uploadedFiles}
-          activeFileId={view.activeFileId}
-          disabled={locked}
-          onDeleteFiles={(ids) => store.getState().handleDeleteFiles(ids)}
-          onReorderFiles={(dragged, target) => store.getState().handleReorderFiles(dragged, target)}
-          onNavigateToFile={(id) => store.getState().handleNavigateToFile(id)}
-        />
-      )}
+      {hasFiles && <UploadedFileList activeFileId={view.activeFileId} disabled={locked} />}
     </div>
+  );
+}
+
+/** The file list, selecting the files itself: the list goes when the files do, and with it
+ * React's copy of its last render (a PDF file keeps its bytes). */
+function UploadedFileList({ activeFileId, disabled }: { activeFileId: string | null; disabled: boolean }) {
+  const store = useAppStoreApi();
+  const uploadedFiles = useAppStore((s) => s.uploadedFiles);
+  return (
+    <FileList
+      uploadedFiles={uploadedFiles}
+      activeFileId={activeFileId}
+      disabled={disabled}
+      onDeleteFiles={(ids) => store.getState().handleDeleteFiles(ids)}
+      onReorderFiles={(dragged, target) => store.getState().handleReorderFiles(dragged, target)}
+      onNavigateToFile={(id) => store.getState().handleNavigateToFile(id)}
+    />
   );
 }

@@ -1,21 +1,26 @@
 import { useState, type KeyboardEvent } from "react";
 import { useAppStore } from "../store";
-import { dialogOfKind } from "./dialogSlice";
+import { dialogOfKind, type OpenDialogOf } from "./dialogSlice";
 import { useTx } from "../I18nContext";
 import { DialogFrame, DialogTitle } from "./DialogFrame";
 import { rangeEnd, rangeSummary } from "./setupRange";
 
 /** Which file and which pages of it a batch translation covers. */
 export function TranslateSetupDialog() {
-  const tx = useTx();
   const setup = useAppStore((s) => dialogOfKind(s.openDialog, "translateSetup"));
+  // The form selects the files while it is open only: a component that stays mounted keeps its
+  // previous render in React's copy, and the files in it (a PDF's bytes) after they were cleared.
+  return setup === null ? null : <TranslateSetupForm setup={setup} />;
+}
+
+function TranslateSetupForm({ setup }: { setup: OpenDialogOf<"translateSetup"> }) {
+  const tx = useTx();
   const files = useAppStore((s) => s.uploadedFiles);
   const chooseFile = useAppStore((s) => s.setupChooseFile);
   const setRange = useAppStore((s) => s.setupSetRange);
   const answer = useAppStore((s) => s.answerSetup);
   // What is typed into the page fields, until it is committed (leaving the field, Enter, start).
   const [draft, setDraft] = useState<{ from: string | null; to: string | null }>({ from: null, to: null });
-  if (setup === null) return null;
 
   const chosen = files.find((f) => f.id === setup.selectedFileId);
   const max = chosen?.pageCount ?? 1;
