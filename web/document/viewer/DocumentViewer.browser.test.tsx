@@ -928,6 +928,10 @@ describe("page picture", () => {
     await mount({ renderPage: () => new Promise((_, reject) => (fail = reject)) });
     await until(() => expect(get("render-badge")!.textContent).toBe("페이지 렌더링 중..."));
     expect(badgeTextSeen()).toBe(true);
+    // Without a picture the zoom controls can be neither seen nor reached.
+    expect(get("zoom-controls")).toBeNull();
+    const zoomIn = root.querySelector<HTMLElement>('[aria-label="확대"]');
+    expect(zoomIn === null || !zoomIn.checkVisibility({ visibilityProperty: true })).toBe(true);
     await act(async () => fail(new Error("broken page")));
     expect(error).toHaveBeenCalledWith("[PDF render]", expect.any(Error));
     expect(get("render-badge")).toBeNull();

@@ -563,8 +563,14 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
         </span>
       </div>
 
-      {pictureShown && !s.capturing && (
+      {/* Laid out, hidden, while there is no picture, for the same reason as the badge: the first
+          layout of its figures (tabular) costs the engine some 20 ms, which would otherwise fall
+          on the commit that shows a loaded PDF's first page. A new one is put up when it shows and
+          when it hides, so that nothing begun in one (an edit of the field) carries over. */}
+      {!s.capturing && (
         <ZoomControls
+          key={pictureShown ? "shown" : "hidden"}
+          hidden={!pictureShown}
           zoom={s.zoom}
           setZoom={s.setZoom}
           canToggleSidebar={view.total > 1}
