@@ -2,10 +2,11 @@
 # Whole-program figures of the thumbnail strip under Xvfb (run by hand or by scripts/bench, not by
 # the tests): a PDF of N pages (300 by default) is loaded into the real program through
 # WebKitWebDriver, and inside the page we time
-#   - the first thumbnail and all N thumbnails, from the start of the load;
+#   - the first thumbnail and all N thumbnails, from the start of the load, and the viewer's first
+#     page picture;
 #   - the animation frames from the load's start: the longest gap and the mean, i.e. how long the
 #     interface can go without drawing, and the longest gap while the strip fills (from its first
-#     picture to its last);
+#     picture to its last) with the time it ended;
 #   - a click on the strip's next button while the strip fills: from the click to the new page;
 #   - the floor, in the same run and page: pdf.js alone rendering the same N pages of the same
 #     document, one after another, at the strip's scale (0.2) into a canvas and its JPEG (quality
@@ -36,13 +37,14 @@ call("POST", s + "/timeouts", {"script": 30 * 60 * 1000})   # page scripts of up
 figures = call("POST", s + "/execute/async", {"args": [base64.b64encode(make_pdf(pages)).decode(), pages], "script": """
 var done = arguments[arguments.length - 1], total = arguments[1];
 var bytes = Uint8Array.from(atob(arguments[0]), function (c) { return c.charCodeAt(0); });
-var store = window.__qorvelStore, t0 = performance.now(), first = null, last = t0, gaps = [], filling = [], click = null;
+var store = window.__qorvelStore, t0 = performance.now(), first = null, firstPage = null, last = t0, gaps = [], filling = [], click = null;
 function filled() { return document.querySelectorAll('[data-testid=thumb-picture]').length; }
 function tick(now) {
   gaps.push(now - last); last = now;
   var n = filled();
-  if (first !== null) filling.push(gaps[gaps.length - 1]);
+  if (first !== null) filling.push({ gap: gaps[gaps.length - 1], at: now - t0 });
   if (n > 0 && first === null) first = now - t0;
+  if (firstPage === null && document.querySelector('[data-testid=page-picture][data-picture]')) firstPage = now - t0;
   if (n >= 20 && click === null) {
     click = { at: performance.now(), before: store.getState().currentPageId };
     document.querySelector('[data-testid=strip-next]').click();
@@ -54,10 +56,11 @@ function tick(now) {
   }
   if (n >= total) {
     var sorted = gaps.slice(1).sort(function (a, b) { return a - b; });
-    done({ first_ms: first, all_ms: now - t0, frames: sorted.length,
+    var longest = filling.reduce(function (a, b) { return b.gap > a.gap ? b : a; }, { gap: 0, at: null });
+    done({ first_ms: first, first_page_picture_ms: firstPage, all_ms: now - t0, frames: sorted.length,
            longest_frame_gap_ms: sorted[sorted.length - 1], p95_frame_gap_ms: sorted[Math.floor(sorted.length * 0.95)],
            mean_frame_gap_ms: sorted.reduce(function (a, b) { return a + b; }, 0) / sorted.length,
-           longest_frame_gap_while_filling_ms: Math.max.apply(null, filling),
+           longest_frame_gap_while_filling_ms: longest.gap, longest_frame_gap_while_filling_at_ms: longest.at,
            click_to_page_ms: click && click.took });
     return;
   }

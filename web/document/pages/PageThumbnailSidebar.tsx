@@ -32,8 +32,8 @@ export interface PageThumbnailSidebarProps {
 const TOAST_MS = 1400;
 /** A list of at most this many thumbnails is put up at once. */
 const ALL_AT_ONCE = 48;
-/** Of a longer one, these come with the first picture; then a few per frame, within a budget of the page's time. */
-const FIRST_THUMBS = 16;
+/** Of a longer one, about as many as the strip shows come first; then a few per frame, within a budget of the page's time. */
+const FIRST_THUMBS = 6;
 const LEAST_THUMBS_PER_FRAME = 4;
 const MOST_THUMBS_PER_FRAME = 40;
 const FRAME_BUDGET_MS = 6;
@@ -58,12 +58,15 @@ export function PageThumbnailSidebar(props: PageThumbnailSidebarProps) {
   const [currentPage] = useState(() => new CurrentPageMark(currentPageId));
   useLayoutEffect(() => currentPage.set(currentPageId), [currentPage, currentPageId]);
   const pictures = useThumbnails(pages, THUMBNAILS);
-  // A long list's thumbnails are put up after its first picture, and then a few per frame, as many
-  // as fit in a few milliseconds. The 300 of a long document at once held the page's thread for a
-  // third of a second, and forty at a time still made frames of 40 ms or more while the strip
-  // filled. Until the first picture is in, the page's thread is left to the PDF worker's questions
-  // and to drawing the first page, for the viewer and the strip alike (or, should the picture not
-  // come, for a while). The pictures do not wait for the thumbnails.
+  // A long list's thumbnails are put up a few at a time: the 300 of a long document at once held the
+  // page's thread for a third of a second, and forty at a time still made frames of 40 ms or more
+  // while the strip filled. The first few go up, with their placeholders, two frames after the
+  // list comes (not in the frame that puts the views up): laying them out the first time costs the
+  // engine some 20-40 ms (their fonts), which would otherwise fall on the frame that shows the
+  // first picture. The rest wait for the first picture, so that until then the page's thread is
+  // left to the PDF worker's questions and to drawing the first page, for the viewer and the strip
+  // alike (or, should the picture not come, for a while), and then come a few per frame, as many
+  // as fit in a few milliseconds. The pictures do not wait for the thumbnails.
   const firstId = pages[0]?.id ?? "";
   const firstPictureIn = useThumbnailPicture(pictures, firstId) !== undefined;
   const [waitedFor, setWaitedFor] = useState<string | null>(null);
@@ -72,13 +75,21 @@ export function PageThumbnailSidebar(props: PageThumbnailSidebarProps) {
     return () => clearTimeout(timer);
   }, [firstId]);
   const growing = firstPictureIn || waitedFor === firstId;
+  const [earlyFor, setEarlyFor] = useState<string | null>(null);
+  useEffect(() => {
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => setEarlyFor(firstId));
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [firstId]);
+  const early = earlyFor === firstId;
   const [upTo, setUpTo] = useState(0);
   // Never fewer than were up before, also when a short list grows long.
   const listedBefore = useRef(0);
   const listedCount =
     pages.length <= ALL_AT_ONCE
       ? pages.length
-      : Math.min(pages.length, Math.max(listedBefore.current, growing ? Math.max(upTo, FIRST_THUMBS) : upTo));
+      : Math.min(pages.length, Math.max(listedBefore.current, growing || early ? Math.max(upTo, FIRST_THUMBS) : upTo));
   useLayoutEffect(() => {
     listedBefore.current = listedCount;
   });

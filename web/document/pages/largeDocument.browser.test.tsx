@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, expect, it } from "vitest";
+import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { userEvent } from "vitest/browser";
 import { setTransport } from "../../shell/bridge";
 import { I18nProvider } from "../../shell/I18nContext";
@@ -46,4 +46,34 @@ it("fills a 300-page PDF's thumbnails one by one while clicks still work", { tim
   }
   // the pictures arrived in many steps, not all at the end
   expect(seen.size).toBeGreaterThan(10);
+});
+
+it("puts up a long strip's first thumbnails, waiting with their placeholder, before any picture is in", { timeout: 120_000 }, async () => {
+  const doc = await openPdfDocument(await pdfBytes(60));
+  // Page 1 is held back, so no picture can come before the check.
+  let release: () => void = () => {};
+  const held = new Promise<void>((resolve) => (release = resolve));
+  const getPage = doc.getPage.bind(doc);
+  doc.getPage = async (n: number) => {
+    if (n === 1) await held;
+    return getPage(n);
+  };
+  await settle(() => store.getState().handlePdfLoaded(doc, "long.pdf"));
+  const root = await render(
+    <AppStoreProvider store={store}>
+      <I18nProvider uiLang="KO" setUiLang={() => {}}>
+        <div style={{ height: 700, display: "flex" }}>
+          <DocumentThumbnailStrip />
+        </div>
+      </I18nProvider>
+    </AppStoreProvider>,
+  );
+  const thumbs = () => [...root.querySelectorAll<HTMLElement>("[data-testid=thumb]")];
+  await vi.waitFor(() => expect(thumbs().length).toBeGreaterThan(0), { timeout: 20_000, interval: 20 });
+  expect(root.querySelector("[data-testid=thumb-picture]")).toBeNull();
+  // In page order from the first, each with its placeholder and its number.
+  expect(thumbs().map((t) => t.textContent)).toEqual(thumbs().map((_, i) => `…${i + 1}`));
+  release();
+  await vi.waitFor(() => expect(root.querySelectorAll("[data-testid=thumb-picture]").length).toBe(60), { timeout: 60_000, interval: 50 });
+  await doc.destroy();
 });

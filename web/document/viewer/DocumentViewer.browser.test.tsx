@@ -617,6 +617,29 @@ describe("zoom and panning", () => {
     expect(renders).toEqual([1]);
   });
 
+  it("fits a page to its area as it is when the picture comes, and follows the area after", async () => {
+    const doc = await pdfPages(1);
+    let release: (() => void) | null = null;
+    const renderPage: RenderPage = async (d, n) => {
+      const page = await renderPagePicture(d, n);
+      await new Promise<void>((resolve) => (release = resolve));
+      return page;
+    };
+    await settle(() => s().handlePdfLoaded(doc, "a4.pdf"));
+    await mount({ renderPage });
+    await until(() => expect(release).not.toBeNull());
+    expect(get("render-badge")).not.toBeNull();
+    // The area narrows while the page renders (as when the strip opens beside it).
+    const area = get("document-viewer")!.parentElement!;
+    await act(async () => void (area.style.width = "300px"));
+    await settle();
+    await act(async () => release!());
+    const el = await stage();
+    expect(parseFloat(el.style.width)).toBeCloseTo(300, 6);
+    await act(async () => void (area.style.width = "800px"));
+    await until(() => expect(Math.round(parseFloat(el.style.width))).toBe(424));
+  });
+
   it("scrolls a stage larger than the area and pans it with Ctrl-drag outside the search mode", async () => {
     await imagePage(1000, 2000);
     await mount();
@@ -883,6 +906,7 @@ describe("page picture", () => {
     // While page 2 renders, the picture of page 1 stays, with no badge; 3 and 4 wait, 4 replacing 3.
     // Page 2's render is told it is no longer wanted.
     expect(get("render-badge")).toBeNull();
+    expect(badgeTextSeen()).toBe(false);
     expect(shownPicture()).toBe(serialOf(pictures.get(1)));
     expect(signals.get(2)!.aborted).toBe(true);
     // Page 2's render ends overtaken: dropped. Then page 4 renders and shows; 3 never renders.
@@ -903,9 +927,16 @@ describe("page picture", () => {
     await settle(() => s().handlePdfLoaded(doc, "one.pdf"));
     await mount({ renderPage: () => new Promise((_, reject) => (fail = reject)) });
     await until(() => expect(get("render-badge")!.textContent).toBe("페이지 렌더링 중..."));
+    expect(badgeTextSeen()).toBe(true);
+    // Without a picture the zoom controls can be neither seen nor reached.
+    expect(get("zoom-controls")).toBeNull();
+    const zoomIn = root.querySelector<HTMLElement>('[aria-label="확대"]');
+    expect(zoomIn === null || !zoomIn.checkVisibility({ visibilityProperty: true })).toBe(true);
     await act(async () => fail(new Error("broken page")));
     expect(error).toHaveBeenCalledWith("[PDF render]", expect.any(Error));
     expect(get("render-badge")).toBeNull();
+    // The badge may stay in the page, but nobody sees it.
+    expect(badgeTextSeen()).toBe(false);
     expect(get("empty-drop-zone")).not.toBeNull();
   });
 });
@@ -945,3 +976,10 @@ describe("empty state", () => {
     expect(s().pages[0]).toMatchObject({ width: 30, height: 20 });
   });
 });
+
+/** Whether the render badge's text can be seen anywhere in the page. */
+function badgeTextSeen(): boolean {
+  return [...document.querySelectorAll("span")].some(
+    (el) => el.textContent === "페이지 렌더링 중..." && el.checkVisibility({ visibilityProperty: true }),
+  );
+}

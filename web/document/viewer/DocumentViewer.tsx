@@ -38,6 +38,7 @@ import { ViewerStage } from "./ViewerStage";
 import { ZoomControls } from "./ZoomControls";
 
 const NO_AREAS: readonly Rect[] = [];
+const NO_SIZE: Size = { w: 0, h: 0 };
 const NO_ITEMS: PageItem[] = [];
 // The viewer itself does not follow the items: only the box layer below does, so that a keystroke
 // in a box renders that layer and not the page, its stage and its controls.
@@ -55,17 +56,32 @@ function viewerActions(store: AppStore) {
   };
 }
 
-function useAreaSize(element: HTMLElement | null): Size {
-  const [size, setSize] = useState<Size>({ w: 0, h: 0 });
+/**
+ * The size of the viewer's area. It is always measured, but the viewer is drawn again for a change
+ * only while `followed`: without a page picture nothing in it depends on the size, and the strip
+ * that slides open as a document loads would otherwise draw the viewer again in every frame of its
+ * slide, while the first page is being rendered.
+ */
+function useAreaSize(element: HTMLElement | null, followed: boolean): Size {
+  const [, setMeasured] = useState<Size>(NO_SIZE);
+  const measured = useRef<Size>(NO_SIZE);
+  const following = useRef(followed);
+  following.current = followed;
   useLayoutEffect(() => {
     if (element === null) return;
-    const measure = () => setSize((old) => (old.w === element.clientWidth && old.h === element.clientHeight ? old : { w: element.clientWidth, h: element.clientHeight }));
+    const measure = () => {
+      const w = element.clientWidth;
+      const h = element.clientHeight;
+      if (measured.current.w === w && measured.current.h === h) return;
+      measured.current = { w, h };
+      if (following.current) setMeasured(measured.current);
+    };
     measure();
     const observer = new ResizeObserver(measure);
     observer.observe(element);
     return () => observer.disconnect();
   }, [element]);
-  return size;
+  return measured.current;
 }
 
 type Gesture =
@@ -165,7 +181,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
   const [root, setRoot] = useState<HTMLDivElement | null>(null);
   const scroller = useRef<HTMLDivElement>(null);
   const stageBox = useRef<HTMLDivElement>(null);
-  const area = useAreaSize(root);
+  const area = useAreaSize(root, picture.pageSize !== null || s.live);
   const layout = stageLayout(area, picture.pageSize, s.zoom, s.live);
   const pictureShown = picture.picture !== null && picture.pageSize !== null && !s.live;
 
@@ -456,6 +472,7 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
     !s.boxesHidden && !(s.capturing && s.captureHideBoxes) && s.translatedDoc === null && !s.preparing && view.pageId !== null;
   const emptyState = picture.picture === null && !picture.rendering && picture.pageSize === null;
   const accepting = view.pageId === null && !s.live && !s.translating;
+  const renderBadgeShown = picture.rendering && picture.picture === null;
   const cursor = panning ? "grabbing" : pictureShown && s.mode !== "search" ? "grab" : "default";
 
   return (
@@ -532,16 +549,28 @@ export function DocumentViewer({ renderPage }: DocumentViewerProps) {
         />
       )}
 
-      {picture.rendering && picture.picture === null && (
-        <div data-testid="render-badge" className="pointer-events-none absolute inset-0 z-10 flex items-center justify-center">
-          <span className="rounded-lg bg-black/60 px-3 py-1.5 text-sm text-slate-200">
-            {tx("페이지 렌더링 중...", "Rendering page...", "ページレンダリング中…")}
-          </span>
-        </div>
-      )}
+      {/* Laid out while hidden, from the viewer's start: the first layout of its text has the engine
+          look up a font for its script, some 20-30 ms in WebKitGTK, which would otherwise fall on
+          the frames in which a PDF's first page is being rendered. */}
+      <div
+        data-testid={renderBadgeShown ? "render-badge" : undefined}
+        aria-hidden={!renderBadgeShown}
+        className="pointer-events-none absolute inset-0 z-10 flex items-center justify-center"
+        style={{ visibility: renderBadgeShown ? "visible" : "hidden" }}
+      >
+        <span className="rounded-lg bg-black/60 px-3 py-1.5 text-sm text-slate-200">
+          {tx("페이지 렌더링 중...", "Rendering page...", "ページレンダリング中…")}
+        </span>
+      </div>
 
-      {pictureShown && !s.capturing && (
+      {/* Laid out, hidden, while there is no picture, for the same reason as the badge: the first
+          layout of its figures (tabular) costs the engine some 20 ms, which would otherwise fall
+          on the commit that shows a loaded PDF's first page. A new one is put up when it shows and
+          when it hides, so that nothing begun in one (an edit of the field) carries over. */}
+      {!s.capturing && (
         <ZoomControls
+          key={pictureShown ? "shown" : "hidden"}
+          hidden={!pictureShown}
           zoom={s.zoom}
           setZoom={s.setZoom}
           canToggleSidebar={view.total > 1}

@@ -11,19 +11,23 @@ export interface ZoomControlsProps {
   canToggleSidebar: boolean;
   showSidebar: boolean;
   toggleSidebar(): void;
+  /** Laid out but not shown (nor reachable); see the viewer. */
+  hidden?: boolean;
 }
 
 const BUTTON = "flex h-7 min-w-7 items-center justify-center rounded-md px-1.5 text-slate-200 hover:bg-white/10";
 
-export function ZoomControls({ zoom, setZoom, canToggleSidebar, showSidebar, toggleSidebar }: ZoomControlsProps) {
+export function ZoomControls({ zoom, setZoom, canToggleSidebar, showSidebar, toggleSidebar, hidden = false }: ZoomControlsProps) {
   const tx = useTx();
   const stripLabel = showSidebar
     ? tx("썸네일 사이드바 숨기기", "Hide thumbnail sidebar", "サムネイルサイドバーを隠す")
     : tx("썸네일 사이드바 보이기", "Show thumbnail sidebar", "サムネイルサイドバーを表示");
   return (
     <div
-      data-testid="zoom-controls"
+      data-testid={hidden ? undefined : "zoom-controls"}
+      aria-hidden={hidden}
       className="absolute left-[12px] top-[12px] z-30 flex items-center gap-1 rounded-lg border border-white/10 bg-[#161b22]/90 p-1 text-xs shadow-lg"
+      style={hidden ? { visibility: "hidden" } : undefined}
       onMouseDown={(e) => e.stopPropagation()}
       onClick={(e) => e.stopPropagation()}
     >
