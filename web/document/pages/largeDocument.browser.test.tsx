@@ -18,10 +18,9 @@ beforeEach(() => {
 
 afterEach(unmountAll);
 
-it("fills a 300-page PDF's thumbnails one by one while clicks still work", { timeout: 120_000 }, async () => {
-  const doc = await openPdfDocument(await pdfBytes(300));
-  await settle(() => store.getState().handlePdfLoaded(doc, "big.pdf"));
-  const root = await render(
+/** The strip alone, in a column of the viewer's height, over the test's store. */
+function renderStrip() {
+  return render(
     <AppStoreProvider store={store}>
       <I18nProvider uiLang="KO" setUiLang={() => {}}>
         <div style={{ height: 700, display: "flex" }}>
@@ -30,6 +29,12 @@ it("fills a 300-page PDF's thumbnails one by one while clicks still work", { tim
       </I18nProvider>
     </AppStoreProvider>,
   );
+}
+
+it("fills a 300-page PDF's thumbnails one by one while clicks still work", { timeout: 120_000 }, async () => {
+  const doc = await openPdfDocument(await pdfBytes(300));
+  await settle(() => store.getState().handlePdfLoaded(doc, "big.pdf"));
+  const root = await renderStrip();
   const filled = () => root.querySelectorAll("[data-testid=thumb-picture]").length;
   const seen = new Set<number>();
   const position = () => store.getState().pages.findIndex((p) => p.id === store.getState().currentPageId) + 1;
@@ -59,15 +64,7 @@ it("puts up a long strip's first thumbnails, waiting with their placeholder, bef
     return getPage(n);
   };
   await settle(() => store.getState().handlePdfLoaded(doc, "long.pdf"));
-  const root = await render(
-    <AppStoreProvider store={store}>
-      <I18nProvider uiLang="KO" setUiLang={() => {}}>
-        <div style={{ height: 700, display: "flex" }}>
-          <DocumentThumbnailStrip />
-        </div>
-      </I18nProvider>
-    </AppStoreProvider>,
-  );
+  const root = await renderStrip();
   const thumbs = () => [...root.querySelectorAll<HTMLElement>("[data-testid=thumb]")];
   await vi.waitFor(() => expect(thumbs().length).toBeGreaterThan(0), { timeout: 20_000, interval: 20 });
   expect(root.querySelector("[data-testid=thumb-picture]")).toBeNull();
