@@ -43,8 +43,7 @@ s.pages.forEach(function (page) { window.__watch.register(page, 'pages'); });
 s.uploadedFiles.forEach(function (file) { window.__watch.register(file, 'files'); });
 return true;""")
     check(view + ": the clear-all button is pressed", session.click_testid("file-clear-all"))
-    gone = wait_for("var seen = window.__seen; return seen.pages === arguments[0] && seen.files === arguments[1] && seen;"
-                    .replace("arguments[0]", str(counts[0])).replace("arguments[1]", str(counts[1])), 30)
+    gone = wait_for("var seen = window.__seen; return seen.pages === %d && seen.files === %d && seen;" % tuple(counts), 30)
     check(view + ": the cleared pages and files are collected", bool(gone),
           [sync("return window.__seen"), counts, sync("return window.__qorvelStore.getState().pages.length")])
 

@@ -5,7 +5,7 @@
 import { releasePageMemory } from "./bridge";
 
 /** Long enough for the views to settle after a clear, exit animations included. */
-export const RELEASE_DELAY_MS = 1000;
+const RELEASE_DELAY_MS = 1000;
 
 let pending: ReturnType<typeof setTimeout> | null = null;
 
