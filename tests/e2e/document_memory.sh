@@ -3,12 +3,13 @@
 # button the page process collects the document's pages and files within seconds, though the page
 # allocates nothing more that would make the engine collect of its own accord. Cleared once from
 # the single view with its thumbnail strip and once from the page grid, each with image pages and
-# a PDF. Also where the page process's extension was written: one folder, the user's only.
+# a PDF. Also where the page process's extension was written: one folder, the user's only. Leaves
+# a screenshot before and after each clear in $QORVEL_SCREENSHOTS when that names a folder.
 source "$(dirname "$0")/shell_lib.bash"
 require_front_end
 start_display
 
-export QORVEL WORK XDG_CACHE_HOME
+export QORVEL WORK XDG_CACHE_HOME SHOTS="${QORVEL_SCREENSHOTS:-}"
 python3 - <<'PY'
 import glob, os, stat, sys
 import webdriver
@@ -37,6 +38,7 @@ for view in ("single", "grid"):
                   "return [s.pages.length, s.uploadedFiles.length];", view)
     shown = wait_for("return document.querySelectorAll('[data-testid=%s]').length > 0" % PICTURE[view], 30)
     check(view + ": the pages are in and shown", counts == [6, 4] and bool(shown), counts)
+    session.shot("memory-%s-loaded" % view)
     sync("""var seen = window.__seen = { pages: 0, files: 0 }, s = window.__qorvelStore.getState();
 window.__watch = new FinalizationRegistry(function (what) { seen[what] += 1; });
 s.pages.forEach(function (page) { window.__watch.register(page, 'pages'); });
@@ -46,6 +48,7 @@ return true;""")
     gone = wait_for("var seen = window.__seen; return seen.pages === %d && seen.files === %d && seen;" % tuple(counts), 30)
     check(view + ": the cleared pages and files are collected", bool(gone),
           [sync("return window.__seen"), counts, sync("return window.__qorvelStore.getState().pages.length")])
+    session.shot("memory-%s-cleared" % view)
 
 session.close()
 sys.exit(checks.status())
