@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, expect, it } from "vitest";
 import { userEvent } from "vitest/browser";
 import { setTransport } from "../../shell/bridge";
 import { I18nProvider } from "../../shell/I18nContext";
@@ -31,6 +31,9 @@ function renderStrip() {
   );
 }
 
+/** Waits `ms` inside act(), so that what the strip draws meanwhile is applied. */
+const pause = (ms: number) => settle(() => new Promise((r) => setTimeout(r, ms)));
+
 it("fills a 300-page PDF's thumbnails one by one while clicks still work", { timeout: 120_000 }, async () => {
   const doc = await openPdfDocument(await pdfBytes(300));
   await settle(() => store.getState().handlePdfLoaded(doc, "big.pdf"));
@@ -40,14 +43,14 @@ it("fills a 300-page PDF's thumbnails one by one while clicks still work", { tim
   const position = () => store.getState().pages.findIndex((p) => p.id === store.getState().currentPageId) + 1;
 
   // while the strip is still filling, the next button moves on at once
-  while (filled() < 5) await settle(() => new Promise((r) => setTimeout(r, 20)));
+  while (filled() < 5) await pause(20);
   await settle(() => userEvent.click(root.querySelector("[data-testid=strip-next]")!));
   expect(position()).toBe(2);
   expect(filled()).toBeLessThan(300);
 
   while (filled() < 300) {
     seen.add(filled());
-    await settle(() => new Promise((r) => setTimeout(r, 50)));
+    await pause(50);
   }
   // the pictures arrived in many steps, not all at the end
   expect(seen.size).toBeGreaterThan(10);
@@ -66,11 +69,12 @@ it("puts up a long strip's first thumbnails, waiting with their placeholder, bef
   await settle(() => store.getState().handlePdfLoaded(doc, "long.pdf"));
   const root = await renderStrip();
   const thumbs = () => [...root.querySelectorAll<HTMLElement>("[data-testid=thumb]")];
-  await vi.waitFor(() => expect(thumbs().length).toBeGreaterThan(0), { timeout: 20_000, interval: 20 });
+  while (thumbs().length === 0) await pause(20);
   expect(root.querySelector("[data-testid=thumb-picture]")).toBeNull();
   // In page order from the first, each with its placeholder and its number.
   expect(thumbs().map((t) => t.textContent)).toEqual(thumbs().map((_, i) => `…${i + 1}`));
   release();
-  await vi.waitFor(() => expect(root.querySelectorAll("[data-testid=thumb-picture]").length).toBe(60), { timeout: 60_000, interval: 50 });
+  while (root.querySelectorAll("[data-testid=thumb-picture]").length < 60) await pause(50);
+  expect(root.querySelectorAll("[data-testid=thumb-picture]").length).toBe(60);
   await doc.destroy();
 });
