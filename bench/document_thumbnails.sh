@@ -13,7 +13,9 @@
 #     0.6), as the strip does for each picture but without the view; the document's caches are
 #     dropped first, so that the floor parses the pages again as the strip did;
 #   - the first thumbnail's floor: pdf.js alone opening the same bytes (a worker of its own) and
-#     drawing page 1 that way.
+#     drawing page 1 that way;
+#   - the longest frame gap while a page picture comes in: pdf.js alone rendering a new page at the
+#     viewer's scale and showing it, against the viewer's own page turn with the strip idle.
 # Usage: QORVEL_BINARY_DIR=build-folder bash bench/document_thumbnails.sh [pages]
 source "$(dirname "$0")/../tests/e2e/shell_lib.bash"
 PAGES="${1:-300}"
@@ -118,6 +120,54 @@ pdfjsLib.getDocument(params).promise.then(function (doc) {
 figures["floor_first"] = first
 if isinstance(first, dict):
     figures["first_vs_floor"] = round(figures["first_ms"] / first["first_ms"], 2)
+# The floor of a frame gap while a page picture comes in: pdf.js alone rendering a page it has not
+# rendered yet at the viewer's scale (2) and showing it in a canvas of the viewer's area, as the
+# viewer does on a page turn, the longest gap between two frames from the start to two frames after
+# it shows; beside it the viewer's own page turn with the strip filled and idle, timed the same way.
+turn = call("POST", s + "/execute/async", {"args": [pages], "script": """
+var done = arguments[arguments.length - 1], total = arguments[0], store = window.__qorvelStore;
+var doc = store.getState().pages[0].source.doc, out = {};
+function frames(n) { return new Promise(function (r) { (function step() { if (n-- <= 0) r(); else requestAnimationFrame(step); })(); }); }
+// The longest gap between frames from the frame in which `work` starts to two frames after it ends.
+function longestGap(work) {
+  var gaps = [], last = null, running = true;
+  return frames(2).then(function () {
+    (function tick(now) { if (last !== null) gaps.push(now - last); last = now; if (running) requestAnimationFrame(tick); })(performance.now());
+    return work();
+  }).then(function () { return frames(2); }).then(function () {
+    running = false; return Math.round(Math.max.apply(null, gaps));
+  });
+}
+var view = document.querySelector('[data-testid=viewer-scroll]'), r = view.getBoundingClientRect();
+var area = document.createElement('canvas');
+area.width = view.clientWidth; area.height = view.clientHeight;
+area.style.cssText = 'position:fixed;z-index:9999;pointer-events:none;left:' + r.left + 'px;top:' + r.top + 'px';
+document.body.appendChild(area);
+var shown = function () { var c = document.querySelector('[data-testid=page-picture][data-picture]'); return c && c.dataset.picture; };
+var before = shown();
+longestGap(function () {
+  store.getState().setCurrentPageId(store.getState().pages[total - 2].id);
+  return new Promise(function (r) { (function poll() { var now = shown(); if (now && now !== before) r(); else requestAnimationFrame(poll); })(); });
+}).then(function (gap) {
+  out.viewer_turn_ms = gap;
+  return frames(10).then(function () { return longestGap(function () {
+    return doc.getPage(total - 1).then(function (page) {
+      var viewport = page.getViewport({ scale: 2 }), picture = document.createElement('canvas');
+      picture.width = Math.floor(viewport.width); picture.height = Math.floor(viewport.height);
+      return page.render({ canvas: picture, canvasContext: picture.getContext('2d'), viewport: viewport }).promise.then(function () {
+        var g = area.getContext('2d'), h = area.width * picture.height / picture.width;
+        g.drawImage(picture, 0, 0, picture.width, picture.height * Math.min(1, area.height / h), 0, 0, area.width, Math.min(area.height, h));
+        window.__benchPicture = picture;
+      });
+    });
+  }); });
+}).then(function (gap) {
+  out.pdfjs_alone_ms = gap;
+  area.remove(); window.__benchPicture.width = 0; window.__benchPicture = null;
+  done(out);
+}, function (e) { done(String(e)); });
+"""}, timeout=600)
+figures["frame_gap_of_a_page_picture"] = turn
 with open("/proc/loadavg") as f:
     figures["load"] = " ".join(f.read().split()[:3])
 print(json.dumps({"pages": pages, **figures}, indent=2))
