@@ -3,7 +3,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { decodedSize, pdfBytes } from "../testing/fixtures";
 import { openPdfDocument } from "../load/pdfDocument";
-import { RenderAbandoned, renderPagePicture, renderPdfPageToDataUrl } from "./pdfRender";
+import { RenderAbandoned, renderPagePicture, renderPdfPageToCanvas, renderPdfPageToDataUrl, showPagePicture } from "./pdfRender";
 
 vi.setConfig({ testTimeout: 60_000 });
 
@@ -90,5 +90,41 @@ describe("a page's picture at scale 2", () => {
     await renderPagePicture(doc, 6);
     await renderPagePicture(doc, 1);
     expect(renders).toEqual([1, 2, 3, 4, 5, 6, 1]);
+  });
+
+  /** Page `n` drawn on a canvas of its own, as the picture of it must look. */
+  async function reference(n: number) {
+    const { canvas } = await renderPdfPageToCanvas(doc, n, 2);
+    return canvas.toDataURL("image/png");
+  }
+
+  it("draws a new page over a picture pushed out of the kept ones, and refuses the old one's PNG", async () => {
+    await open(5);
+    const first = await renderPagePicture(doc, 1);
+    for (const n of [2, 3, 4]) await renderPagePicture(doc, n);
+    // Page 1 has left the kept ones: the next render of its size draws on its canvas, in full.
+    expect(() => first.png()).toThrow();
+    const fifth = await renderPagePicture(doc, 5);
+    expect(fifth.canvas).toBe(first.canvas);
+    expect(fifth.png()).toBe(await reference(5));
+    // A PNG encoded while the picture was kept stays that page's.
+    const second = await renderPagePicture(doc, 2);
+    expect(second.png()).toBe(await reference(2));
+  });
+
+  it("leaves the picture on show alone until the viewer lets go of it", async () => {
+    await open(6);
+    const shown = await renderPagePicture(doc, 1);
+    const hide = showPagePicture(shown.canvas);
+    for (const n of [2, 3, 4, 5]) await renderPagePicture(doc, n);
+    expect(shown.png()).toBe(await reference(1));
+    expect((await renderPagePicture(doc, 6)).canvas).not.toBe(shown.canvas);
+    expect(shown.canvas.toDataURL("image/png")).toBe(await reference(1));
+    hide();
+    // Let go of, with a spare canvas already waiting, it gives its pixels back; the PNG encoded
+    // before stays, and the page asked for again is drawn afresh.
+    expect([shown.canvas.width, shown.canvas.height]).toEqual([0, 0]);
+    expect(shown.png()).toBe(await reference(1));
+    expect((await renderPagePicture(doc, 1)).png()).toBe(await reference(1));
   });
 });

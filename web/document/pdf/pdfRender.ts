@@ -48,6 +48,10 @@ interface SharedRender {
   waiting: number;
   /** Callers still waiting that never give up. */
   pinned: number;
+  /** The rendered canvas, once there. */
+  canvas: HTMLCanvasElement | null;
+  /** Its canvas was given back, to be drawn over or released. */
+  gone: boolean;
   cancel(): void;
 }
 
@@ -60,6 +64,66 @@ const shared = new WeakMap<PDFDocumentProxy, Map<number, SharedRender>>();
 const kept: { doc: PDFDocumentProxy; pageNum: number; render: SharedRender }[] = [];
 const KEPT_RENDERS = 3;
 
+/**
+ * A picture that leaves the kept ones is drawn over by the next render of a page of its size, or
+ * else gives its pixels back at once; while a viewer still shows it, that waits until the viewer
+ * lets go. Left to the collector, every page turned to would hold a page-sized buffer for a while,
+ * and each new picture would take fresh memory from the system, which costs the engine more than
+ * drawing the whole page on memory it already has.
+ */
+const shownCounts = new Map<HTMLCanvasElement, number>();
+const letGoWhenHidden = new Map<HTMLCanvasElement, SharedRender>();
+let spare: HTMLCanvasElement | null = null;
+
+function giveBack(render: SharedRender, canvas: HTMLCanvasElement) {
+  render.gone = true;
+  if (spare === null) spare = canvas;
+  else releaseCanvas(canvas);
+}
+
+/** A canvas of the given size for a new render: the spare one if it fits. */
+function canvasOfSize(width: number, height: number): HTMLCanvasElement {
+  const found = spare;
+  spare = null;
+  if (found !== null && found.width === width && found.height === height) return found;
+  if (found !== null) releaseCanvas(found);
+  const canvas = document.createElement("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  return canvas;
+}
+
+function letGo(render: SharedRender) {
+  const canvas = render.canvas;
+  if (canvas === null) return;
+  if (shownCounts.has(canvas)) letGoWhenHidden.set(canvas, render);
+  else giveBack(render, canvas);
+}
+
+/**
+ * Marks a page picture as shown until the returned function is called; meanwhile its pixels stay
+ * even after the picture leaves the kept ones.
+ */
+export function showPagePicture(canvas: HTMLCanvasElement): () => void {
+  shownCounts.set(canvas, (shownCounts.get(canvas) ?? 0) + 1);
+  let done = false;
+  return () => {
+    if (done) return;
+    done = true;
+    const count = shownCounts.get(canvas)! - 1;
+    if (count > 0) {
+      shownCounts.set(canvas, count);
+      return;
+    }
+    shownCounts.delete(canvas);
+    const render = letGoWhenHidden.get(canvas);
+    if (render !== undefined) {
+      letGoWhenHidden.delete(canvas);
+      giveBack(render, canvas);
+    }
+  };
+}
+
 function keep(doc: PDFDocumentProxy, pageNum: number, render: SharedRender) {
   if (doc.loadingTask.destroyed) return forget(doc, pageNum, render);
   const at = kept.findIndex((k) => k.render === render);
@@ -69,6 +133,7 @@ function keep(doc: PDFDocumentProxy, pageNum: number, render: SharedRender) {
     const old = kept.shift()!;
     const renders = shared.get(old.doc);
     if (renders?.get(old.pageNum) === old.render) renders.delete(old.pageNum);
+    letGo(old.render);
   }
 }
 
@@ -83,7 +148,12 @@ function forgetOnDestroy(doc: PDFDocumentProxy) {
   const destroy = doc.destroy.bind(doc);
   doc.destroy = () => {
     shared.delete(doc);
-    for (let i = kept.length - 1; i >= 0; i--) if (kept[i]!.doc === doc) kept.splice(i, 1);
+    for (let i = kept.length - 1; i >= 0; i--) if (kept[i]!.doc === doc) letGo(kept.splice(i, 1)[0]!.render);
+    // Nor does the spare canvas outlive the document it was last drawn for.
+    if (spare !== null) {
+      releaseCanvas(spare);
+      spare = null;
+    }
     return destroy();
   };
 }
@@ -107,6 +177,8 @@ function startRender(doc: PDFDocumentProxy, pageNum: number): SharedRender {
     settled: false,
     waiting: 0,
     pinned: 0,
+    canvas: null,
+    gone: false,
     cancel: () => {
       cancelled = true;
       task?.cancel();
@@ -115,24 +187,33 @@ function startRender(doc: PDFDocumentProxy, pageNum: number): SharedRender {
       const page = await doc.getPage(pageNum);
       if (cancelled) throw new RenderAbandoned();
       const viewport = page.getViewport({ scale: PAGE_PICTURE_SCALE });
-      const canvas = document.createElement("canvas");
-      canvas.width = Math.floor(viewport.width);
-      canvas.height = Math.floor(viewport.height);
+      const canvas = canvasOfSize(Math.floor(viewport.width), Math.floor(viewport.height));
       const context = canvas.getContext("2d");
       if (!context) throw new Error("canvas 2d context unavailable");
       task = page.render({ canvas, canvasContext: context, viewport });
-      await task.promise;
+      try {
+        await task.promise;
+      } catch (error) {
+        // Nobody gets a picture that stopped half way.
+        releaseCanvas(canvas);
+        throw error;
+      }
       let png: string | null = null;
       return {
         canvas,
         width: viewport.width / PAGE_PICTURE_SCALE,
         height: viewport.height / PAGE_PICTURE_SCALE,
-        png: () => (png ??= canvas.toDataURL("image/png")),
+        png: () => {
+          // A picture given back may show another page by now, or nothing.
+          if (png === null && render.gone) throw new Error("the page's picture was already let go");
+          return (png ??= canvas.toDataURL("image/png"));
+        },
       };
     })(),
   };
   render.promise.then(
-    () => {
+    (picture) => {
+      render.canvas = picture.canvas;
       render.settled = true;
       keep(doc, pageNum, render);
     },

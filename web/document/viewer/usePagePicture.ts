@@ -3,7 +3,7 @@
 // Zooming never renders again: the picture is only scaled.
 import { useEffect, useRef, useState } from "react";
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import { PAGE_PICTURE_SCALE, renderPagePicture } from "../pdf/pdfRender";
+import { PAGE_PICTURE_SCALE, renderPagePicture, showPagePicture } from "../pdf/pdfRender";
 import { clampPage, type Size } from "./geometry";
 
 export const PDF_RENDER_SCALE = PAGE_PICTURE_SCALE;
@@ -135,6 +135,10 @@ export function usePagePicture(source: PictureRequest, render: RenderPage = rend
       startWaiting();
     }
   }, [pdfDoc, pageNum]);
+
+  // The picture on show keeps its pixels when newer renders push it out of the kept ones.
+  const shown = pdfDoc === null ? null : (rendered?.picture ?? null);
+  useEffect(() => (shown === null ? undefined : showPagePicture(shown)), [shown]);
 
   // Nothing started later applies once the viewer is gone.
   useEffect(
