@@ -15,7 +15,8 @@
 #   - the first thumbnail's floor: pdf.js alone opening the same bytes (a worker of its own) and
 #     drawing page 1 that way;
 #   - the longest frame gap while a page picture comes in: pdf.js alone rendering a new page at the
-#     viewer's scale and showing it, against the viewer's own page turn with the strip idle.
+#     viewer's scale and showing it, against the viewer's own page turn with the strip idle; then
+#     the medians of eight such turns, page after page, against eight such renders.
 # Usage: QORVEL_BINARY_DIR=build-folder bash bench/document_thumbnails.sh [pages]
 source "$(dirname "$0")/../tests/e2e/shell_lib.bash"
 PAGES="${1:-300}"
@@ -163,8 +164,41 @@ longestGap(function () {
   }); });
 }).then(function (gap) {
   out.pdfjs_alone_ms = gap;
-  area.remove(); window.__benchPicture.width = 0; window.__benchPicture = null;
-  done(out);
+  window.__benchPicture.width = 0; window.__benchPicture = null;
+  // Then a run of eight turns, one page at a time, as a reader goes through a document, and after
+  // it pdf.js alone drawing eight other pages that way (each picture let go once shown); the
+  // medians of their longest gaps.
+  var turns = [], alone = [], k = 0;
+  function median(v) { var s = v.slice().sort(function (a, b) { return a - b; }); return s[Math.floor(s.length / 2)]; }
+  function next() {
+    if (k >= 16) {
+      out.turns = { viewer_median_ms: median(turns), pdfjs_alone_median_ms: median(alone), viewer_ms: turns, pdfjs_alone_ms: alone };
+      area.remove();
+      done(out);
+      return;
+    }
+    var mine = k < 8, n = 10 + (k % 8); k++;
+    area.style.display = mine ? 'none' : '';
+    frames(10).then(function () {
+      if (mine) return longestGap(function () {
+        var before = shown();
+        store.getState().setCurrentPageId(store.getState().pages[n - 1].id);
+        return new Promise(function (r) { (function poll() { var now = shown(); if (now && now !== before) r(); else requestAnimationFrame(poll); })(); });
+      }).then(function (gap) { turns.push(gap); });
+      return longestGap(function () {
+        return doc.getPage(n + 100).then(function (page) {
+          var viewport = page.getViewport({ scale: 2 }), picture = document.createElement('canvas');
+          picture.width = Math.floor(viewport.width); picture.height = Math.floor(viewport.height);
+          return page.render({ canvas: picture, canvasContext: picture.getContext('2d'), viewport: viewport }).promise.then(function () {
+            var g = area.getContext('2d'), h = area.width * picture.height / picture.width;
+            g.drawImage(picture, 0, 0, picture.width, picture.height * Math.min(1, area.height / h), 0, 0, area.width, Math.min(area.height, h));
+            picture.width = 0;
+          });
+        });
+      }).then(function (gap) { alone.push(gap); });
+    }).then(next, function (e) { done(String(e)); });
+  }
+  next();
 }, function (e) { done(String(e)); });
 """}, timeout=600)
 figures["frame_gap_of_a_page_picture"] = turn
