@@ -3,6 +3,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { decodedSize, pdfBytes } from "../testing/fixtures";
 import { openPdfDocument } from "../load/pdfDocument";
+import { pictureSerial } from "./pictureSerial";
 import { RenderAbandoned, renderPagePicture, renderPdfPageToCanvas, renderPdfPageToDataUrl, showPagePicture } from "./pdfRender";
 
 vi.setConfig({ testTimeout: 60_000 });
@@ -104,8 +105,11 @@ describe("a page's picture at scale 2", () => {
     for (const n of [2, 3, 4]) await renderPagePicture(doc, n);
     // Page 1 has left the kept ones: the next render of its size draws on its canvas, in full.
     expect(() => first.png()).toThrow();
+    const shownAs = pictureSerial(first.canvas);
     const fifth = await renderPagePicture(doc, 5);
     expect(fifth.canvas).toBe(first.canvas);
+    // The viewer tells it apart from the picture it was.
+    expect(pictureSerial(fifth.canvas)).not.toBe(shownAs);
     expect(fifth.png()).toBe(await reference(5));
     // A PNG encoded while the picture was kept stays that page's.
     const second = await renderPagePicture(doc, 2);

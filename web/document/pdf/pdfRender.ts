@@ -1,4 +1,5 @@
 import type { PDFDocumentProxy, RenderTask } from "pdfjs-dist";
+import { renewPictureSerial } from "./pictureSerial";
 
 export interface RenderedPdfPage {
   /** "data:image/png;base64,..." */
@@ -85,7 +86,10 @@ function giveBack(render: SharedRender, canvas: HTMLCanvasElement) {
 function canvasOfSize(width: number, height: number): HTMLCanvasElement {
   const found = spare;
   spare = null;
-  if (found !== null && found.width === width && found.height === height) return found;
+  if (found !== null && found.width === width && found.height === height) {
+    renewPictureSerial(found);
+    return found;
+  }
   if (found !== null) releaseCanvas(found);
   const canvas = document.createElement("canvas");
   canvas.width = width;

@@ -13,7 +13,7 @@ import { renderPagePicture, renderPdfPageToDataUrl } from "../pdf/pdfRender";
 import type { PageItem } from "../model/records";
 import { dataUrlOf, fileOf, pdfBytes, pngBytes } from "../testing/fixtures";
 import { DocumentViewer } from "./DocumentViewer";
-import { pictureSerial } from "./PagePicture";
+import { pictureSerial } from "../pdf/pictureSerial";
 import type { RenderPage } from "./usePagePicture";
 
 let store: AppStore;

@@ -6,18 +6,9 @@ import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "re
 import type { PictureSource } from "./usePagePicture";
 import { followArea, measureVisiblePart } from "./useVisiblePart";
 import { pictureRectOf, samePart, type StagePart } from "./visiblePart";
+import { pictureSerial } from "../pdf/pictureSerial";
 
 type Drawable = HTMLCanvasElement | HTMLImageElement;
-
-const serials = new WeakMap<object, number>();
-let lastSerial = 0;
-
-/** A number that tells pictures apart; the canvas carries the one it shows as `data-picture`. */
-export function pictureSerial(picture: object): number {
-  let serial = serials.get(picture);
-  if (serial === undefined) serials.set(picture, (serial = ++lastSerial));
-  return serial;
-}
 
 /**
  * Lets an image go of its picture at once. An image that is merely dropped keeps its loaded bytes,
