@@ -206,7 +206,8 @@ check("the box stands where the cloud put it, over the live view (viewer left 28
       abs(mx + bx - 10 - (200 + 80 + 200)) <= 2, (mx + bx - 10))
 check("the box covers the pattern there", screen_pixel(int(mx + bx), int(my + by)) not in ("FF0000", "0000FF"),
       screen_pixel(int(mx + bx), int(my + by)))
-check("while the pattern shows around it", screen_pixel(*red) == "FF0000", screen_pixel(*red))
+# The screen settles a moment after the run's capture (the window draws the new boxes).
+check("while the pattern shows around it", eventually(lambda: screen_pixel(*red) == "FF0000", 30), screen_pixel(*red))
 screenshot("live-translated-boxes")
 
 # ---- visible boxes keep the window; hidden, a click goes through to the window beneath ----

@@ -60,10 +60,22 @@ def downloads():
     return sorted(os.listdir(DOWNLOADS)) if os.path.isdir(DOWNLOADS) else []
 
 
+def partial(name):
+    """A download still being written: the program's hidden ".NAME.XXXXXX.part", or the web
+    engine's own "....part.wkdownload" beside it."""
+    return name.startswith(".") and ".part" in name
+
+
+def settled_with_one_more(before):
+    """One listing of the folder holding no partial file and exactly one file more than `before`."""
+    names = downloads()
+    return not any(partial(n) for n in names) and len(set(names) - before) == 1
+
+
 def landed(name, limit=60):
     """The path of `name` in the download folder once it is there and no partial file is left."""
     path = os.path.join(DOWNLOADS, name)
-    done = lambda: os.path.exists(path) and not any(n.endswith(".part") for n in downloads())
+    done = lambda: os.path.exists(path) and not any(partial(n) for n in downloads())
     return path if webdriver.eventually(done, limit, every=0.1) else None
 
 
@@ -184,7 +196,7 @@ for name in ("../../escape.pdf", "../outside.pdf", ".hidden.pdf"):
     before = set(downloads())
     page_download(name)
     check("a download named %r lands inside the folder" % name,
-          webdriver.eventually(lambda: len(set(downloads()) - before) == 1 and not any(n.endswith(".part") for n in downloads()), 30),
+          webdriver.eventually(lambda: settled_with_one_more(before), 30),
           downloads())
     new = sorted(set(downloads()) - before)
     check("under a plain visible name (%s)" % new, len(new) == 1 and "/" not in new[0] and not new[0].startswith("."), new)
