@@ -145,26 +145,32 @@ area.width = view.clientWidth; area.height = view.clientHeight;
 area.style.cssText = 'position:fixed;z-index:9999;pointer-events:none;left:' + r.left + 'px;top:' + r.top + 'px';
 document.body.appendChild(area);
 var shown = function () { var c = document.querySelector('[data-testid=page-picture][data-picture]'); return c && c.dataset.picture; };
-var before = shown();
-longestGap(function () {
-  store.getState().setCurrentPageId(store.getState().pages[total - 2].id);
+// The viewer turned to page n, until its picture shows.
+function turnTo(n) {
+  var before = shown();
+  store.getState().setCurrentPageId(store.getState().pages[n - 1].id);
   return new Promise(function (r) { (function poll() { var now = shown(); if (now && now !== before) r(); else requestAnimationFrame(poll); })(); });
-}).then(function (gap) {
-  out.viewer_turn_ms = gap;
-  return frames(10).then(function () { return longestGap(function () {
-    return doc.getPage(total - 1).then(function (page) {
-      var viewport = page.getViewport({ scale: 2 }), picture = document.createElement('canvas');
-      picture.width = Math.floor(viewport.width); picture.height = Math.floor(viewport.height);
-      return page.render({ canvas: picture, canvasContext: picture.getContext('2d'), viewport: viewport }).promise.then(function () {
-        var g = area.getContext('2d'), h = area.width * picture.height / picture.width;
-        g.drawImage(picture, 0, 0, picture.width, picture.height * Math.min(1, area.height / h), 0, 0, area.width, Math.min(area.height, h));
-        window.__benchPicture = picture;
-      });
+}
+// pdf.js alone rendering page n at scale 2 into a canvas of its own and showing it in `area`;
+// answers that canvas.
+function drawAlone(n) {
+  return doc.getPage(n).then(function (page) {
+    var viewport = page.getViewport({ scale: 2 }), picture = document.createElement('canvas');
+    picture.width = Math.floor(viewport.width); picture.height = Math.floor(viewport.height);
+    return page.render({ canvas: picture, canvasContext: picture.getContext('2d'), viewport: viewport }).promise.then(function () {
+      var g = area.getContext('2d'), h = area.width * picture.height / picture.width;
+      g.drawImage(picture, 0, 0, picture.width, picture.height * Math.min(1, area.height / h), 0, 0, area.width, Math.min(area.height, h));
+      return picture;
     });
-  }); });
+  });
+}
+var kept = null;
+longestGap(function () { return turnTo(total - 1); }).then(function (gap) {
+  out.viewer_turn_ms = gap;
+  return frames(10).then(function () { return longestGap(function () { return drawAlone(total - 1).then(function (p) { kept = p; }); }); });
 }).then(function (gap) {
   out.pdfjs_alone_ms = gap;
-  window.__benchPicture.width = 0; window.__benchPicture = null;
+  kept.width = 0;
   // Then a run of eight turns, one page at a time, as a reader goes through a document, and after
   // it pdf.js alone drawing eight other pages that way (each picture let go once shown); the
   // medians of their longest gaps.
@@ -180,22 +186,8 @@ longestGap(function () {
     var mine = k < 8, n = 10 + (k % 8); k++;
     area.style.display = mine ? 'none' : '';
     frames(10).then(function () {
-      if (mine) return longestGap(function () {
-        var before = shown();
-        store.getState().setCurrentPageId(store.getState().pages[n - 1].id);
-        return new Promise(function (r) { (function poll() { var now = shown(); if (now && now !== before) r(); else requestAnimationFrame(poll); })(); });
-      }).then(function (gap) { turns.push(gap); });
-      return longestGap(function () {
-        return doc.getPage(n + 100).then(function (page) {
-          var viewport = page.getViewport({ scale: 2 }), picture = document.createElement('canvas');
-          picture.width = Math.floor(viewport.width); picture.height = Math.floor(viewport.height);
-          return page.render({ canvas: picture, canvasContext: picture.getContext('2d'), viewport: viewport }).promise.then(function () {
-            var g = area.getContext('2d'), h = area.width * picture.height / picture.width;
-            g.drawImage(picture, 0, 0, picture.width, picture.height * Math.min(1, area.height / h), 0, 0, area.width, Math.min(area.height, h));
-            picture.width = 0;
-          });
-        });
-      }).then(function (gap) { alone.push(gap); });
+      if (mine) return longestGap(function () { return turnTo(n); }).then(function (gap) { turns.push(gap); });
+      return longestGap(function () { return drawAlone(n + 100).then(function (p) { p.width = 0; }); }).then(function (gap) { alone.push(gap); });
     }).then(next, function (e) { done(String(e)); });
   }
   next();

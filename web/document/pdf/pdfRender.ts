@@ -153,7 +153,8 @@ function forgetOnDestroy(doc: PDFDocumentProxy) {
   doc.destroy = () => {
     shared.delete(doc);
     for (let i = kept.length - 1; i >= 0; i--) if (kept[i]!.doc === doc) letGo(kept.splice(i, 1)[0]!.render);
-    // Nor does the spare canvas outlive the document it was last drawn for.
+    // The spare canvas goes with any document closed: clearing the files leaves no page-sized
+    // buffer behind.
     if (spare !== null) {
       releaseCanvas(spare);
       spare = null;
