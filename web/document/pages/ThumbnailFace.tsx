@@ -10,6 +10,8 @@ export function thumbnailFrameStyle(current: boolean, glowPx: number): CSSProper
     // out or drawn at all.
     contain: "size layout",
     contentVisibility: "auto",
+    // The face fills the frame as its one grid cell: see ThumbnailFace.
+    display: "grid",
     border: current ? "2px solid rgba(0,212,255,0.95)" : "2px solid rgba(255,255,255,0.08)",
     boxShadow: current ? `0 0 ${glowPx}px rgba(0,212,255,0.45)` : undefined,
   };
@@ -46,10 +48,14 @@ export function ThumbnailFace(props: {
           src={props.picture}
           alt=""
           draggable={false}
-          className="h-full w-full object-cover"
+          // Stretched over the frame's grid cell, not sized in percentages of the frame: the engine
+          // draws such an image again whenever anything else in the window is laid out (the page
+          // number changing in the panel, say), into fresh memory each time, which on every page
+          // turn cost some 3 MB of page faults for the thumbnails in sight.
+          className="min-h-0 min-w-0 self-stretch justify-self-stretch object-cover"
         />
       ) : (
-        <div className={`flex h-full w-full items-center justify-center ${look.placeholder}`}>{props.placeholder}</div>
+        <div className={`flex items-center justify-center ${look.placeholder}`}>{props.placeholder}</div>
       )}
       <span className={`absolute rounded bg-black/70 px-1 font-mono text-white/80 ${look.badge}`}>{props.pageNum}</span>
     </>
