@@ -116,6 +116,31 @@ describe("a page's picture at scale 2", () => {
     expect(second.png()).toBe(await reference(2));
   });
 
+  it("readies a canvas for the next page while idle, and lets it go with the document", async () => {
+    await open(3);
+    const created: HTMLCanvasElement[] = [];
+    const createElement = document.createElement.bind(document);
+    vi.spyOn(document, "createElement").mockImplementation((tag: string, options?: ElementCreationOptions) => {
+      const element = createElement(tag, options);
+      if (element instanceof HTMLCanvasElement) created.push(element);
+      return element;
+    });
+    const first = await renderPagePicture(doc, 1);
+    // Made ready a band per frame: wait for the frames to pass, then one more.
+    await vi.waitFor(() => expect(created).toHaveLength(2));
+    for (let i = 0; i < 12; i++) await new Promise((r) => requestAnimationFrame(r));
+    const second = await renderPagePicture(doc, 2);
+    expect(created).toHaveLength(3);
+    expect(second.canvas).toBe(created[1]);
+    expect(second.canvas).not.toBe(first.canvas);
+    expect(second.png()).toBe(await reference(2));
+    // The next one is under way; the document's end takes it along.
+    const third = created[2]!;
+    expect([third.width, third.height]).toEqual([1224, 1584]);
+    await doc.destroy();
+    expect([third.width, third.height]).toEqual([0, 0]);
+  });
+
   it("leaves the picture on show alone until the viewer lets go of it", async () => {
     await open(6);
     const shown = await renderPagePicture(doc, 1);

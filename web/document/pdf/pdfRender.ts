@@ -82,9 +82,53 @@ function giveBack(render: SharedRender, canvas: HTMLCanvasElement) {
   else releaseCanvas(canvas);
 }
 
-/** A canvas of the given size for a new render: the spare one if it fits. */
+/**
+ * A fresh page-sized canvas can cost the engine 20-40 ms of page faults (on a virtual machine) the
+ * first time it is drawn on in full, which on the first page turns, before any picture has left the
+ * kept ones, fell into a single frame. So once a picture is rendered and no spare canvas waits, one
+ * of its size is made ready while the page is idle: its memory is touched a band per frame.
+ */
+const READYING_BANDS = 8;
+let readying: { canvas: HTMLCanvasElement; frame: number } | null = null;
+
+function readySpare(width: number, height: number) {
+  if (spare !== null || readying !== null || width === 0 || height === 0) return;
+  const canvas = document.createElement("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  const context = canvas.getContext("2d");
+  if (!context) return;
+  context.fillStyle = "#fff";
+  let band = 0;
+  const step = () => {
+    if (readying?.canvas !== canvas) return;
+    const top = Math.floor((band * height) / READYING_BANDS);
+    const bottom = Math.floor(((band + 1) * height) / READYING_BANDS);
+    context.fillRect(0, top, width, bottom - top);
+    band += 1;
+    if (band < READYING_BANDS) {
+      readying.frame = requestAnimationFrame(step);
+      return;
+    }
+    readying = null;
+    if (spare === null) spare = canvas;
+    else releaseCanvas(canvas);
+  };
+  readying = { canvas, frame: requestAnimationFrame(step) };
+}
+
+/** The canvas being made ready, taken as it is (the rest of its memory is touched by the render). */
+function takeReadying(): HTMLCanvasElement | null {
+  if (readying === null) return null;
+  const { canvas, frame } = readying;
+  cancelAnimationFrame(frame);
+  readying = null;
+  return canvas;
+}
+
+/** A canvas of the given size for a new render: the spare one, or the one made ready, if it fits. */
 function canvasOfSize(width: number, height: number): HTMLCanvasElement {
-  const found = spare;
+  const found = spare ?? takeReadying();
   spare = null;
   if (found !== null && found.width === width && found.height === height) {
     renewPictureSerial(found);
@@ -159,6 +203,8 @@ function forgetOnDestroy(doc: PDFDocumentProxy) {
       releaseCanvas(spare);
       spare = null;
     }
+    const ready = takeReadying();
+    if (ready !== null) releaseCanvas(ready);
     return destroy();
   };
 }
@@ -221,6 +267,7 @@ function startRender(doc: PDFDocumentProxy, pageNum: number): SharedRender {
       render.canvas = picture.canvas;
       render.settled = true;
       keep(doc, pageNum, render);
+      if (doc.numPages > 1 && !doc.loadingTask.destroyed) readySpare(picture.canvas.width, picture.canvas.height);
     },
     () => {
       render.settled = true;
