@@ -11,8 +11,8 @@
 #     archive bytes with createImageBitmap, one after another, each bitmap closed at once
 #     (measured before the load and again after it, while the pages are held);
 #   - memory: the PSS of all the program's processes (/proc/PID/smaps_rollup, the program and its
-#     web and network processes) with nothing loaded, with the archive held by the page (its bytes
-#     in the network process, as a dropped file's are), with the pages loaded (grid filled), after
+#     web and network processes) with nothing loaded, with the archive chosen (a file on disk, as a
+#     dropped or chosen file is), with the pages loaded (grid filled), after
 #     every page was shown once in the viewer, after a second pass, and after clearing the document
 #     (the archive dropped too); each with its share per process under pss_parts;
 #   - after clearing, which of the page's objects the engine has collected (collected_after_clear):
@@ -26,7 +26,7 @@ echo "load: $(uptime)"
 start_display
 export QORVEL WORK PAGES
 python3 - <<'PY'
-import http.server, io, json, os, random, struct, sys, threading, time, zipfile, zlib
+import io, json, os, random, struct, sys, time, zipfile, zlib
 import webdriver
 
 pages = int(os.environ["PAGES"])
@@ -140,28 +140,19 @@ figures = {"pages": pages, "archive_mb": round(len(data) / 1e6, 1)}
 session.sync("return true")
 figures["pss_empty_mb"] = settled_pss("empty")
 
-# The archive as a File in the page, downloaded from a server of our own on this machine: the bytes
-# stay with the network process, as a dropped file's do, and leave no garbage in the page's heap
-# (sent through WebDriver instead, their text and copies held the page's memory for minutes).
-class Archive(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        self.send_response(200)
-        self.send_header("Content-Type", "application/zip")
-        self.send_header("Content-Length", str(len(data)))
-        self.send_header("Access-Control-Allow-Origin", "*")
-        self.end_headers()
-        self.wfile.write(data)
-
-    def log_message(self, *args):
-        pass
-
-
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Archive)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-got = run("""var done = arguments[arguments.length - 1], spans = arguments[1];
-fetch(arguments[0]).then(function (r) { return r.blob(); }).then(function (blob) {
-  window.__zip = new File([blob], 'comic.zip', { type: 'application/zip' }); window.__spans = spans; done(blob.size);
-}, function (e) { done(String(e)); });""", "http://127.0.0.1:%d/comic.zip" % server.server_address[1], spans)
+# The archive as the page gets a file the user drops or chooses: a File backed by a file on disk,
+# given to a file input of the bench's own through WebDriver. (A File assembled in the page from
+# downloaded bytes is not one: the first read of its size alone took the network process 1.8 s.)
+path = os.path.join(os.environ["WORK"], "comic.zip")
+with open(path, "wb") as f:
+    f.write(data)
+session.sync("""var input = document.createElement('input'); input.type = 'file'; input.id = 'bench-archive';
+input.style.cssText = 'position:fixed;left:0;top:0;width:8px;height:8px;opacity:0.01;z-index:2147483647';
+document.body.appendChild(input); return true;""")
+if not session.type("#bench-archive", path):
+    print("FAIL: the page did not take the archive"); sys.exit(1)
+got = session.sync("""var input = document.getElementById('bench-archive'), file = input.files[0];
+window.__zip = file; window.__spans = arguments[0]; input.remove(); return file ? file.size : null;""", spans)
 if got != len(data):
     print("FAIL: the page did not get the archive:", got); sys.exit(1)
 figures["pss_archive_held_mb"] = settled_pss("archive_held")
