@@ -137,6 +137,7 @@ afterEach(async () => {
   await unmountAll();
   for (const doc of docs.splice(0)) await doc.destroy();
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
 });
 
 describe("shapes in search mode", () => {
@@ -625,17 +626,33 @@ describe("zoom and panning", () => {
       await new Promise<void>((resolve) => (release = resolve));
       return page;
     };
+    // The area's observers hear of a new size only when the engine tells them, which on a busy
+    // machine may come after the picture: here they hear of it only when let.
+    let holding = false;
+    const held: (() => void)[] = [];
+    const Observer = window.ResizeObserver;
+    vi.stubGlobal(
+      "ResizeObserver",
+      class extends Observer {
+        constructor(callback: ResizeObserverCallback) {
+          super((entries, observer) => (holding ? held.push(() => callback(entries, observer)) : callback(entries, observer)));
+        }
+      },
+    );
     await settle(() => s().handlePdfLoaded(doc, "a4.pdf"));
     await mount({ renderPage });
     await until(() => expect(release).not.toBeNull());
     expect(get("render-badge")).not.toBeNull();
     // The area narrows while the page renders (as when the strip opens beside it).
     const area = get("document-viewer")!.parentElement!;
+    holding = true;
     await act(async () => void (area.style.width = "300px"));
     await settle();
     await act(async () => release!());
     const el = await stage();
     expect(parseFloat(el.style.width)).toBeCloseTo(300, 6);
+    holding = false;
+    await act(async () => held.splice(0).forEach((tell) => tell()));
     await act(async () => void (area.style.width = "800px"));
     await until(() => expect(Math.round(parseFloat(el.style.width))).toBe(424));
   });

@@ -67,20 +67,30 @@ function useAreaSize(element: HTMLElement | null, followed: boolean): Size {
   const measured = useRef<Size>(NO_SIZE);
   const following = useRef(followed);
   following.current = followed;
+  const measure = useRef(() => {});
   useLayoutEffect(() => {
     if (element === null) return;
-    const measure = () => {
+    measure.current = () => {
       const w = element.clientWidth;
       const h = element.clientHeight;
       if (measured.current.w === w && measured.current.h === h) return;
       measured.current = { w, h };
       if (following.current) setMeasured(measured.current);
     };
-    measure();
-    const observer = new ResizeObserver(measure);
+    measure.current();
+    const observer = new ResizeObserver(() => measure.current());
     observer.observe(element);
-    return () => observer.disconnect();
+    return () => {
+      observer.disconnect();
+      measure.current = () => {};
+    };
   }, [element]);
+  // Followed again (a picture came): the area as it is now, before anything is drawn at it. The
+  // observer tells of a change only at the next frame, and the area may have changed meanwhile (the
+  // strip opening beside it while the page rendered).
+  useLayoutEffect(() => {
+    if (followed) measure.current();
+  }, [followed]);
   return measured.current;
 }
 
