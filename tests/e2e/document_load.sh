@@ -30,7 +30,7 @@ run(LOAD, base64.b64encode(make_pdf(3)).decode(), "e2e.pdf", "application/pdf")
 check("the PDF loads", wait_for("return window.__loadDone"))
 state = sync("var s = window.__qorvelStore.getState(); return { files: s.uploadedFiles.map(function (f) { return [f.name, f.type, f.pageCount]; }), pages: s.pages.length };")
 check("one PDF file with three pages", state == {"files": [["e2e.pdf", "pdf", 3]], "pages": 3}, state)
-worker = sync("var doc = window.__qorvelStore.getState().pages[0].source.doc; return doc.loadingTask._worker.port instanceof Worker;")
+worker = sync("var doc = window.__qorvelStore.getState().pages[0].source.doc; return doc._transport.messageHandler.comObj instanceof Worker;")
 check("pdf.js parses in its own worker thread (not the page's)", worker is True, worker)
 
 size = run("""var done = arguments[arguments.length - 1];

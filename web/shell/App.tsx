@@ -8,6 +8,7 @@ import { startLiveWatchers } from "../live/liveWatchers";
 import { useAccountRoot } from "../account/useAccountRoot";
 import { SettingsDialogRoot } from "../settings/SettingsDialogRoot";
 import { UpdateModal } from "../update/UpdateModal";
+import { startPdfWorker } from "../document/load/pdfDocument";
 
 /**
  * The root of the page. Both windows run the same start-up; once the window's label is known to
@@ -29,8 +30,9 @@ export function App() {
     currentWindowLabel()
       .then((label) => {
         if (label === "overlay") setIsOverlay(true);
+        else startPdfWorker();
       })
-      .catch(() => {}); // no label: this window keeps the frame
+      .catch(() => startPdfWorker()); // no label: this window keeps the frame
   }, [store]);
 
   // Reports boxes_active at once and again whenever what it depends on changes.
