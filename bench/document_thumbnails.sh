@@ -75,13 +75,15 @@ requestAnimationFrame(tick);
 floor = call("POST", s + "/execute/async", {"args": [pages], "script": """
 var done = arguments[arguments.length - 1], total = arguments[0];
 var doc = window.__qorvelStore.getState().pages[0].source.doc;
+// Its canvases belong to the document that holds the document's fonts, as the program's do.
+var drawing = doc._transport.fontLoader._document || document;
 doc.cleanup().then(function () {
   var t0 = performance.now();
   function one(n) {
     if (n > total) { done(performance.now() - t0); return; }
     doc.getPage(n).then(function (page) {
       var viewport = page.getViewport({ scale: 0.2 });
-      var canvas = document.createElement('canvas');
+      var canvas = drawing.createElement('canvas');
       canvas.width = Math.floor(viewport.width); canvas.height = Math.floor(viewport.height);
       return page.render({ canvas: canvas, canvasContext: canvas.getContext('2d'), viewport: viewport }).promise.then(function () {
         canvas.toDataURL('image/jpeg', 0.6); canvas.width = 0; canvas.height = 0; one(n + 1);
@@ -128,6 +130,7 @@ if isinstance(first, dict):
 turn = call("POST", s + "/execute/async", {"args": [pages], "script": """
 var done = arguments[arguments.length - 1], total = arguments[0], store = window.__qorvelStore;
 var doc = store.getState().pages[0].source.doc, out = {};
+var drawing = doc._transport.fontLoader._document || document;
 function frames(n) { return new Promise(function (r) { (function step() { if (n-- <= 0) r(); else requestAnimationFrame(step); })(); }); }
 // The longest gap between frames from the frame in which `work` starts to two frames after it ends.
 function longestGap(work) {
@@ -155,7 +158,7 @@ function turnTo(n) {
 // answers that canvas.
 function drawAlone(n) {
   return doc.getPage(n).then(function (page) {
-    var viewport = page.getViewport({ scale: 2 }), picture = document.createElement('canvas');
+    var viewport = page.getViewport({ scale: 2 }), picture = drawing.createElement('canvas');
     picture.width = Math.floor(viewport.width); picture.height = Math.floor(viewport.height);
     return page.render({ canvas: picture, canvasContext: picture.getContext('2d'), viewport: viewport }).promise.then(function () {
       var g = area.getContext('2d'), h = area.width * picture.height / picture.width;

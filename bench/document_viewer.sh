@@ -58,7 +58,8 @@ store.getState().handleFilesLoaded([new File([bytes], 'bench.pdf', { type: 'appl
   var proto = Object.getPrototypeOf(page), render = proto.render;
   window.__renders = [];
   // A picture of the page at scale 2 for the floors, rendered before the count starts.
-  var viewport = page.getViewport({ scale: 2 }), canvas = document.createElement('canvas');
+  var drawing = store.getState().pages[0].source.doc._transport.fontLoader._document || document;
+  var viewport = page.getViewport({ scale: 2 }), canvas = drawing.createElement('canvas');
   canvas.width = Math.floor(viewport.width); canvas.height = Math.floor(viewport.height);
   window.__benchPicture = canvas;
   return page.render({ canvas: canvas, canvasContext: canvas.getContext('2d'), viewport: viewport }).promise.then(function () {

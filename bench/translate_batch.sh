@@ -66,7 +66,7 @@ var renders = [];
 function renderOnce(n) {
   var r0 = performance.now();
   return floorDoc.getPage(n).then(function (page) {
-    var viewport = page.getViewport({ scale: 2 }), canvas = document.createElement('canvas');
+    var viewport = page.getViewport({ scale: 2 }), canvas = (floorDoc._transport.fontLoader._document || document).createElement('canvas');
     canvas.width = Math.floor(viewport.width); canvas.height = Math.floor(viewport.height);
     return page.render({ canvas: canvas, canvasContext: canvas.getContext('2d'), viewport: viewport }).promise.then(function () {
       canvas.toDataURL('image/png'); canvas.width = 0; canvas.height = 0; renders.push(performance.now() - r0);

@@ -13,6 +13,33 @@ const inBrowser = typeof window !== "undefined";
 // pdf.js never reaches the network. Under Node (tests) pdf.js finds them next to itself.
 if (inBrowser) GlobalWorkerOptions.workerSrc = workerUrl;
 
+/**
+ * pdf.js adds each font of a document to a document's font set, and the canvases it draws text on
+ * must belong to that same document. Here that is the document of a frame of its own that never
+ * shows: a font added to the page's document made the engine work out the style and the layout of
+ * the whole interface again (40 ms and more with a long document in the strip), for fonts that only
+ * these canvases use.
+ */
+let drawingFrame: HTMLIFrameElement | null = null;
+
+function drawingDocument(): Document | undefined {
+  if (!inBrowser) return undefined;
+  if (drawingFrame === null || !drawingFrame.isConnected || drawingFrame.contentDocument === null) {
+    drawingFrame = document.createElement("iframe");
+    drawingFrame.setAttribute("aria-hidden", "true");
+    drawingFrame.tabIndex = -1;
+    drawingFrame.style.cssText = "position:fixed;left:0;top:0;width:0;height:0;border:0;visibility:hidden;pointer-events:none";
+    // Beside the body, not in it: what replaces the body's content leaves it be.
+    document.documentElement.appendChild(drawingFrame);
+  }
+  return drawingFrame.contentDocument ?? undefined;
+}
+
+/** A canvas for pdf.js to draw pages on, of the document that holds its fonts. */
+export function pdfCanvas(): HTMLCanvasElement {
+  return (drawingDocument() ?? document).createElement("canvas");
+}
+
 const assetParams: Partial<DocumentInitParameters> = inBrowser
   ? { BinaryDataFactory: AssetBinaryDataFactory, useWorkerFetch: false, cMapPacked: true }
   : {};
@@ -41,5 +68,5 @@ export function startPdfWorker(): void {
  */
 export function openPdfDocument(bytes: Uint8Array, extra: Partial<DocumentInitParameters> = {}): Promise<PDFDocumentProxy> {
   const data = bytes.slice();
-  return getDocument({ data, ...assetParams, ...extra, worker: sharedWorker(), isEvalSupported: false }).promise;
+  return getDocument({ data, ...assetParams, ownerDocument: drawingDocument(), ...extra, worker: sharedWorker(), isEvalSupported: false }).promise;
 }

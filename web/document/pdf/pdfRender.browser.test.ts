@@ -2,7 +2,7 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { decodedSize, pdfBytes } from "../testing/fixtures";
-import { openPdfDocument } from "../load/pdfDocument";
+import { openPdfDocument, pdfCanvas } from "../load/pdfDocument";
 import { pictureSerial } from "./pictureSerial";
 import { RenderAbandoned, renderPagePicture, renderPdfPageToCanvas, renderPdfPageToDataUrl, showPagePicture } from "./pdfRender";
 
@@ -119,10 +119,12 @@ describe("a page's picture at scale 2", () => {
   it("readies a canvas for the next page while idle, and lets it go with the document", async () => {
     await open(3);
     const created: HTMLCanvasElement[] = [];
-    const createElement = document.createElement.bind(document);
-    vi.spyOn(document, "createElement").mockImplementation((tag: string, options?: ElementCreationOptions) => {
+    // Page canvases belong to the document that holds pdf.js's fonts.
+    const drawing = pdfCanvas().ownerDocument;
+    const createElement = drawing.createElement.bind(drawing);
+    vi.spyOn(drawing, "createElement").mockImplementation((tag: string, options?: ElementCreationOptions) => {
       const element = createElement(tag, options);
-      if (element instanceof HTMLCanvasElement) created.push(element);
+      if (element.tagName === "CANVAS") created.push(element as HTMLCanvasElement);
       return element;
     });
     const first = await renderPagePicture(doc, 1);

@@ -1,5 +1,6 @@
 import type { PDFDocumentProxy, RenderTask } from "pdfjs-dist";
 import { renewPictureSerial } from "./pictureSerial";
+import { pdfCanvas } from "../load/pdfDocument";
 
 export interface RenderedPdfPage {
   /** "data:image/png;base64,..." */
@@ -13,7 +14,7 @@ export interface RenderedPdfPage {
 export async function renderPdfPageToCanvas(pdfDoc: PDFDocumentProxy, pageNum: number, scale: number) {
   const page = await pdfDoc.getPage(pageNum);
   const viewport = page.getViewport({ scale });
-  const canvas = document.createElement("canvas");
+  const canvas = pdfCanvas();
   canvas.width = Math.floor(viewport.width);
   canvas.height = Math.floor(viewport.height);
   const context = canvas.getContext("2d");
@@ -93,7 +94,7 @@ let readying: { canvas: HTMLCanvasElement; frame: number } | null = null;
 
 function readySpare(width: number, height: number) {
   if (spare !== null || readying !== null || width === 0 || height === 0) return;
-  const canvas = document.createElement("canvas");
+  const canvas = pdfCanvas();
   canvas.width = width;
   canvas.height = height;
   const context = canvas.getContext("2d");
@@ -135,7 +136,7 @@ function canvasOfSize(width: number, height: number): HTMLCanvasElement {
     return found;
   }
   if (found !== null) releaseCanvas(found);
-  const canvas = document.createElement("canvas");
+  const canvas = pdfCanvas();
   canvas.width = width;
   canvas.height = height;
   return canvas;

@@ -1,6 +1,6 @@
 // Renders a PDF's pages one after the other as pictures for the preview dialog.
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import { openPdfDocument } from "../load/pdfDocument";
+import { openPdfDocument, pdfCanvas } from "../load/pdfDocument";
 
 export const PREVIEW_SCALE = 1.5;
 export const PREVIEW_JPEG_QUALITY = 0.88;
@@ -23,7 +23,7 @@ export interface PreviewCallbacks {
 async function renderPage(doc: PDFDocumentProxy, num: number): Promise<PreviewPage | null> {
   const page = await doc.getPage(num);
   const viewport = page.getViewport({ scale: PREVIEW_SCALE });
-  const canvas = document.createElement("canvas");
+  const canvas = pdfCanvas();
   canvas.width = Math.floor(viewport.width);
   canvas.height = Math.floor(viewport.height);
   const context = canvas.getContext("2d");
