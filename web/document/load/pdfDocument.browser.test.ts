@@ -6,7 +6,7 @@ import { getDocument } from "pdfjs-dist/legacy/build/pdf.mjs";
 import { PDFDocument } from "pdf-lib";
 import fontkit from "@pdf-lib/fontkit";
 import liberationSansUrl from "pdfjs-dist/standard_fonts/LiberationSans-Regular.ttf?url";
-import { pdfBytes } from "../testing/fixtures";
+import { ink, pdfBytes } from "../testing/fixtures";
 import { renderPdfPageToCanvas } from "../pdf/pdfRender";
 import { AssetBinaryDataFactory } from "./pdfAssets";
 import { openPdfDocument } from "./pdfDocument";
@@ -32,14 +32,6 @@ function threadOf(doc: PDFDocumentProxy): unknown {
 
 function pixels(canvas: HTMLCanvasElement) {
   return canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
-}
-
-/** The share of a canvas's pixels that are not near white. */
-function ink(canvas: HTMLCanvasElement) {
-  const data = pixels(canvas);
-  let dark = 0;
-  for (let i = 0; i < data.length; i += 4) if (data[i]! < 128) dark++;
-  return dark / (data.length / 4);
 }
 
 describe("the PDF worker", () => {

@@ -1,7 +1,7 @@
 // The pictures of PDF pages at scale 2, shared by the viewer and the runs, in the real engine.
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import { decodedSize, pdfBytes } from "../testing/fixtures";
+import { decodedSize, ink, pdfBytes } from "../testing/fixtures";
 import { openPdfDocument, pdfCanvas } from "../load/pdfDocument";
 import { pictureSerial } from "./pictureSerial";
 import { RenderAbandoned, renderPagePicture, renderPdfPageToCanvas, renderPdfPageToDataUrl, showPagePicture } from "./pdfRender";
@@ -40,14 +40,6 @@ afterEach(async () => {
   vi.restoreAllMocks();
   await doc?.destroy();
 });
-
-/** How dark a canvas is: the share of its pixels that are not near white. */
-function ink(canvas: HTMLCanvasElement) {
-  const data = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
-  let dark = 0;
-  for (let i = 0; i < data.length; i += 4) if (data[i]! < 128) dark++;
-  return dark / (data.length / 4);
-}
 
 describe("a page's picture at scale 2", () => {
   it("is rendered once for the viewer and a run asking together, and the run's PNG is that picture", async () => {

@@ -21,6 +21,14 @@ export async function jpegBytes(width: number, height: number): Promise<Uint8Arr
   return new Uint8Array(await blob.arrayBuffer());
 }
 
+/** How dark a canvas is: the share of its pixels that are not near white. */
+export function ink(canvas: HTMLCanvasElement): number {
+  const data = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
+  let dark = 0;
+  for (let i = 0; i < data.length; i += 4) if (data[i]! < 128) dark++;
+  return dark / (data.length / 4);
+}
+
 /** A PDF whose pages carry their number in large text, so a rendering is not blank. */
 export async function pdfBytes(pages: number, size: [number, number] = [595, 842]): Promise<Uint8Array> {
   const pdf = await PDFDocument.create();
