@@ -65,14 +65,14 @@ describe("loading images", () => {
 describe("loading a zip of images", () => {
   it("groups the images in natural order under the archive's name and shows the grid", async () => {
     answerDialogs(store, [true]);
-    const zip = zipSync({
-      "ch1/p10.png": await pngBytes(10, 10),
-      "ch1/p2.png": await pngBytes(2, 2),
-      "P1.png": await pngBytes(1, 1),
-    });
+    const images = { "P1.png": await pngBytes(1, 1), "ch1/p2.png": await pngBytes(2, 2), "ch1/p10.png": await pngBytes(10, 10) };
+    const zip = zipSync({ "ch1/p10.png": [images["ch1/p10.png"], { level: 0 }], "ch1/p2.png": images["ch1/p2.png"], "P1.png": images["P1.png"] });
     await s().handleFilesLoaded([fileOf(zip, "comic.zip", "application/zip")]);
     expect(summary()).toEqual([{ name: "comic.zip (3장)", pages: [[1, 1, 1], [2, 2, 2], [3, 10, 10]] }]);
     expect(s().viewerMode).toBe("grid");
+    // Each page holds its entry's own bytes, stored or deflated.
+    const dataUrlOf = (bytes: Uint8Array) => `data:image/png;base64,${btoa(String.fromCharCode(...bytes))}`;
+    expect(s().pages.map((p) => (p.source.kind === "image" ? p.source.dataUrl : null))).toEqual(Object.values(images).map(dataUrlOf));
   });
 
   it("names a lone image after the archive and the entry, and lists broken entries", async () => {

@@ -69,6 +69,26 @@ describe("zip entries", () => {
     expect(await entries[1]!.read()).toEqual(big);
   });
 
+  it("reads an entry with its blob whatever its local header holds", async () => {
+    const big = Uint8Array.from({ length: 50_000 }, (_, i) => (i * 13) % 251);
+    const zip = zipSync({
+      "a.png": [big, { level: 0 }],
+      // a local extra field of 3 KB, far longer than archivers usually write
+      "b.png": [big, { level: 0, extra: { 0xcafe: new Uint8Array(3000).fill(7) } }],
+      "c.png": [big, { level: 9 }],
+      "d.png": [big.subarray(0, 10), { level: 0 }],
+    });
+    const { entries } = await readZipEntries(archive(zip), "heads.zip");
+    for (const entry of entries) {
+      const want = entry.name === "d.png" ? big.subarray(0, 10) : big;
+      const { bytes, blob } = await entry.readWithBlob("image/png");
+      expect([entry.name, bytes]).toEqual([entry.name, want]);
+      expect(new Uint8Array(await blob.arrayBuffer())).toEqual(want);
+      expect(blob.type).toBe("image/png");
+      expect(await entry.read()).toEqual(want);
+    }
+  });
+
   it("lists an archive whose entry is damaged, and fails only that entry's read", async () => {
     const zip = zipSync({ "a.png": new Uint8Array(5000).fill(1), "b.png": png("b") }, { level: 9 });
     const view = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
