@@ -4,7 +4,7 @@ import { setTransport } from "../../shell/bridge";
 import { createAppStore, type AppStore } from "../../shell/store";
 import { FakeTransport } from "../../testing/fakeTransport";
 import { answerDialogs } from "../testing/dialogScript";
-import { decodedSize, fileOf, jpegBytes, pdfBytes, pngBytes } from "../testing/fixtures";
+import { dataUrlOf, decodedSize, fileOf, jpegBytes, pdfBytes, pngBytes } from "../testing/fixtures";
 import { openPdfDocument } from "./pdfDocument";
 import { renderPdfPageToDataUrl } from "../pdf/pdfRender";
 
@@ -71,8 +71,8 @@ describe("loading a zip of images", () => {
     expect(summary()).toEqual([{ name: "comic.zip (3장)", pages: [[1, 1, 1], [2, 2, 2], [3, 10, 10]] }]);
     expect(s().viewerMode).toBe("grid");
     // Each page holds its entry's own bytes, stored or deflated.
-    const dataUrlOf = (bytes: Uint8Array) => `data:image/png;base64,${btoa(String.fromCharCode(...bytes))}`;
-    expect(s().pages.map((p) => (p.source.kind === "image" ? p.source.dataUrl : null))).toEqual(Object.values(images).map(dataUrlOf));
+    const want = await Promise.all(Object.values(images).map((bytes) => dataUrlOf(bytes, "image/png")));
+    expect(s().pages.map((p) => (p.source.kind === "image" ? p.source.dataUrl : null))).toEqual(want);
   });
 
   it("names a lone image after the archive and the entry, and lists broken entries", async () => {
