@@ -101,9 +101,11 @@ export interface DocumentSlice extends DocumentCore {
 const GROUP_DECODES = PICTURE_WORKERS + 1;
 /**
  * How long the group's pages gather before they are added together (the first come at once):
- * longer as the document grows, since every addition draws the views of all its pages again.
+ * longer as the document grows, since every addition draws the views of all its pages again (and
+ * in this engine each such frame repaints the whole window): a 300-page group comes in about a
+ * dozen additions.
  */
-const groupBatchMs = (taken: number) => Math.min(1000, 200 + 2 * taken);
+const groupBatchMs = (taken: number) => Math.min(1500, 300 + 4 * taken);
 
 function releasePdfDocs(docs: readonly PDFDocumentProxy[]) {
   for (const doc of docs) doc.destroy().catch(() => {});
