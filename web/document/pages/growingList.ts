@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type CSSProperties } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from "react";
 
 /**
  * How long a list must stop growing before its scroll bar comes back: longer than the gaps
@@ -23,7 +23,8 @@ export function useGrowing(size: number, settleMs = GROWTH_SETTLE_MS): boolean {
   const [growing, setGrowing] = useState(false);
   const last = useRef(size);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
-  useEffect(() => {
+  // Before the grown list is painted: a bar the engine has put up once goes on repainting.
+  useLayoutEffect(() => {
     const grew = size > last.current;
     last.current = size;
     if (!grew) return;
