@@ -119,7 +119,9 @@ export function PageThumbnailSidebar(props: PageThumbnailSidebarProps) {
     frame = requestAnimationFrame(grow);
     return () => cancelAnimationFrame(frame);
   }, [growing, listedCount, pages.length]);
-  const stripGrowing = useGrowing(listedCount);
+  // Pages being added, not thumbnails being put up: a strip that hid its bar while it put up a
+  // long PDF's thumbnails filled a fifth slower.
+  const stripGrowing = useGrowing(pages.length);
   const listed = useMemo(() => (pages.length > listedCount ? pages.slice(0, listedCount) : pages), [pages, listedCount]);
   const groups = useMemo(() => groupRuns(listed, uploadedFiles), [listed, uploadedFiles]);
   // Every thumbnail that takes part in dragging is drawn again whenever dnd-kit gets a new list. It
