@@ -5,7 +5,6 @@ import type { DocPage, UploadedFile } from "../model/records";
 import { groupRuns } from "../model/documentOps";
 import type { PictureCache } from "./thumbnailCache";
 import { useThumbnailPicture, useThumbnails } from "./useThumbnails";
-import { NO_SCROLLBAR, useGrowing } from "./growingList";
 import { ThumbnailFace, thumbnailFrameStyle } from "./ThumbnailFace";
 
 export interface PageGridViewProps {
@@ -24,7 +23,6 @@ const THUMBNAILS = { scale: 0.4, logTag: "[Grid pdf render]" };
 export function PageGridView({ pages, uploadedFiles, currentPageId, onSelectPage, onClose, onDeletePage }: PageGridViewProps) {
   const tx = useTx();
   const pictures = useThumbnails(pages, THUMBNAILS);
-  const growing = useGrowing(pages.length);
   const groups = useMemo(() => groupRuns(pages, uploadedFiles), [pages, uploadedFiles]);
   // The tiles keep the same handlers while the callers' change, so that a tile is drawn again only
   // when its own page or picture changes.
@@ -35,7 +33,7 @@ export function PageGridView({ pages, uploadedFiles, currentPageId, onSelectPage
   const select = useCallback((pageId: string) => handlers.current.onSelectPage(pageId), []);
   const remove = useCallback((pageId: string) => handlers.current.onDeletePage(pageId), []);
   return (
-    <div data-testid="page-grid" className="h-full w-full overflow-y-auto text-white" style={growing ? NO_SCROLLBAR : undefined}>
+    <div data-testid="page-grid" className="h-full w-full overflow-y-auto text-white">
       <div className="sticky top-0 z-10 flex items-center gap-2 border-b border-white/5 bg-[rgba(10,13,18,0.95)] px-4 py-2 font-mono text-[11px]">
         <LayoutGrid size={14} className="text-cyan-300" />
         <span data-testid="grid-title" className="font-semibold">

@@ -11,7 +11,6 @@ import { EditableNumber } from "../../shell/controls/EditableNumber";
 import { SortableThumb, StripReachProvider, type StripReach } from "./SortableThumb";
 import { useThumbnailPicture, useThumbnails } from "./useThumbnails";
 import { CurrentPageMark } from "./thumbnailCache";
-import { NO_SCROLLBAR, useGrowing } from "./growingList";
 
 export interface PageThumbnailSidebarProps {
   pages: DocPage[];
@@ -119,9 +118,6 @@ export function PageThumbnailSidebar(props: PageThumbnailSidebarProps) {
     frame = requestAnimationFrame(grow);
     return () => cancelAnimationFrame(frame);
   }, [growing, listedCount, pages.length]);
-  // Pages being added, not thumbnails being put up: a strip that hid its bar while it put up a
-  // long PDF's thumbnails filled a fifth slower.
-  const stripGrowing = useGrowing(pages.length);
   const listed = useMemo(() => (pages.length > listedCount ? pages.slice(0, listedCount) : pages), [pages, listedCount]);
   const groups = useMemo(() => groupRuns(listed, uploadedFiles), [listed, uploadedFiles]);
   // Every thumbnail that takes part in dragging is drawn again whenever dnd-kit gets a new list. It
@@ -223,7 +219,7 @@ export function PageThumbnailSidebar(props: PageThumbnailSidebarProps) {
   const button = "flex w-full items-center justify-center rounded py-0.5 text-white/60 hover:bg-white/10 hover:text-white disabled:opacity-30";
 
   return (
-    <div ref={scroller} data-testid="thumbnail-strip" className="flex h-full w-[80px] flex-col overflow-y-auto overflow-x-hidden border-r border-white/5 bg-black/30" style={stripGrowing ? NO_SCROLLBAR : undefined}>
+    <div ref={scroller} data-testid="thumbnail-strip" className="flex h-full w-[80px] flex-col overflow-y-auto overflow-x-hidden border-r border-white/5 bg-black/30">
       <div className="sticky top-0 z-10 flex flex-col items-center gap-0.5 bg-[rgba(10,13,18,0.95)] px-1 py-1 font-mono text-[10px] text-white/70">
         <button data-testid="strip-previous" className={button} disabled={disabled} title={tx("이전 페이지", "Previous page", "前のページ")} onClick={previous}>
           <ChevronUp size={14} />

@@ -280,31 +280,6 @@ describe("page grid", () => {
   });
 });
 
-describe("scroll bars of growing lists", () => {
-  const scrollbar = (testId: string) => get(testId)!.style.scrollbarWidth;
-
-  it("the grid and the strip hide theirs while pages come in, and show them once none came for a while", async () => {
-    await addImages(["a", "b"]);
-    await settle(() => s().setViewerMode("grid"));
-    await mount(
-      <>
-        <DocumentThumbnailStrip />
-        <DocumentGridSlot />
-      </>,
-    );
-    // Lists that are there already keep their bars.
-    expect(scrollbar("page-grid")).toBe("");
-    expect(scrollbar("thumbnail-strip")).toBe("");
-    await addImages(["c"]);
-    expect(scrollbar("page-grid")).toBe("none");
-    expect(scrollbar("thumbnail-strip")).toBe("none");
-    // Taking a page away is no growth: the bars stay hidden until the lists hold still.
-    await settle(() => s().handleDeletePage(s().pages[0]!.id));
-    expect(scrollbar("page-grid")).toBe("none");
-    await vi.waitFor(() => expect([scrollbar("page-grid"), scrollbar("thumbnail-strip")]).toEqual(["", ""]), { timeout: 10000 });
-  });
-});
-
 describe("pictures of image pages", () => {
   it("shows a big image page as a small copy, the same one in the strip and the grid", async () => {
     const big = await dataUrlOf(await pngBytes(1200, 1800), "image/png");
